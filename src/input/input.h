@@ -1,0 +1,17 @@
+// Key types, the game-key path of the two views, and the input line.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+extern uint8_t KeyType[128];
+
+void InitDefaultKeyType();
+// The game-key path shared by the tactical view (window 0) and galactic map (1).
+void GameKey(int16_t window, uint8_t ch, int16_t mouseX, int16_t mouseY);
+void GameButton(int16_t window, uint16_t msg, uint16_t keyState, int16_t x, int16_t y);
+int32_t INPUTWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam);
+void ProcessInput(char c);
+void DrawInput(plat::Dc* dc);
+void ChangeElxRate();
+void DeclareWarAndPeace(int16_t peace);

@@ -1,0 +1,11 @@
+// The console window: the terminal screen, typed characters to the line.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+int32_t CONSOLEWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam);
+void InsertConsole(const uint8_t* bytes, int16_t count);
+void ResetConsole();
+void RefreshConsole();
+void RedrawConsole(plat::Dc* dc);

@@ -1,0 +1,10 @@
+// Cuts the relay's byte stream into packets and dispatches them by type.
+#pragma once
+#include <cstdint>
+
+extern uint8_t packet[500];
+
+void ProcessSerialDuringPlay(int16_t n);
+void ProcessSerialDuringComm(int16_t n);
+// Back to waiting for a header (tests).
+void ResetFraming();

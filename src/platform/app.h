@@ -1,0 +1,35 @@
+// Program start-up on the platform: command-line options, the host, and the
+// end-of-run screenshot.
+//
+//   --headless            no display; input from --script
+//   --script FILE         timed input events (both hosts)
+//   --screenshot FILE     PNG of the screen written when the program ends
+//   --quit-after MS       post the quit message after MS milliseconds
+//   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
+//   --scale N             SDL window scale (default: fit the display)
+//   --help
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;
+    std::string screenshot;
+    long quitAfterMs = -1;
+    int scale = 0;
+    std::vector<std::string> rest;  // arguments the platform did not take
+};
+
+// Parses the options; returns false (after printing why) on a bad command
+// line. --help prints the usage and sets helpOnly.
+bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly);
+// Makes the host the options ask for, installs it, and applies --port.
+bool startPlatform(const AppOptions& opts);
+// Writes the screenshot if asked and releases the host.
+void stopPlatform(const AppOptions& opts);
+const char* usageText();
+
+}  // namespace plat
