@@ -3,4 +3,6 @@
 #pragma once
 
 void RegisterProgramBitmaps();   // generated from resources/bitmaps
+void RegisterMenuResources();    // "QuillbexMenu" and "QuillbexAccel"
+void RegisterDialogTemplates();  // the four option dialogs
 void RegisterProgramResources(); // bitmaps, menu, accelerators and dialogs

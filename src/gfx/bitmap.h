@@ -3,3 +3,4 @@
 #include "platform/draw.h"
 #include "platform/window.h"
 // (declarations of the hbm* handles and the Load*/Delete* operations)
+extern plat::Bitmap* hbmCaret;

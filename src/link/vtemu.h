@@ -5,6 +5,9 @@
 #include "platform/draw.h"
 #include "platform/font.h"
 
+constexpr int16_t NUM_ROWS = 24;
+constexpr int16_t NUM_COLUMNS = 80;
+
 void VtInit();
 void VtProcess(const uint8_t* bytes, int16_t count);
 void VtRedraw(plat::Dc* dc, plat::Font* font);
@@ -15,3 +18,13 @@ void VtInsert(char c);
 void VtScroll();
 void VtEraseScreen(int16_t mode);
 void VtEraseLine(int16_t mode);
+
+// Read-only views of the emulator for tests and the fuzzer.
+struct VtCursorState {
+    int16_t row, column;
+    int16_t savedRow, savedColumn;
+    int16_t state;
+};
+VtCursorState VtCursorForTest();
+const char* VtRowForTest(int16_t row);  // the 80 characters of a screen row
+const char* VtStatusLineForTest();      // the 80 characters of the status line

@@ -73,7 +73,7 @@ void checkRadioButton(Wnd* dlg, uint16_t first, uint16_t last, uint16_t id);
 // The dialog that is open now (innermost), or null.
 Wnd* activeDialog();
 
-enum : uint16_t { BoxOk = 0, BoxYesNoCancel = 3, BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconInfo = 0x40 };
+enum : uint16_t { BoxOk = 0, BoxYesNoCancel = 3, BoxYesNo = 4, BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconInfo = 0x40 };
 // Returns IdOk, IdYes, IdNo or IdCancel.
 int messageBox(Wnd* owner, const char* text, const char* caption, uint16_t style);
 

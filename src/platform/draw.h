@@ -6,6 +6,7 @@
 // surface turns clear pixels into the context's text colour and set pixels
 // into its background colour.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

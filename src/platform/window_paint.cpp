@@ -1,0 +1,236 @@
+// Invalidation and painting, the compositor that stacks the windows' retained
+// surfaces onto the screen, the caret, and screenshots.
+#include <algorithm>
+
+#include "platform/dc_internal.h"
+#include "platform/png.h"
+#include "platform/window_internal.h"
+
+namespace plat {
+
+namespace {
+
+Surface screenSurface(ScreenWidth, ScreenHeight, 0x000000);
+bool screenDirty = true;
+bool changedSincePresent = false;
+
+struct Caret {
+    Wnd* owner = nullptr;
+    bool solid = true;
+    Surface shape;  // bitmap carets: set pixels invert
+    int width = 0, height = 0;
+    Point pos;
+    int hideLevel = 1;  // shown at 0
+};
+Caret caret;
+
+Rect screenRect() { return Rect{0, 0, ScreenWidth, ScreenHeight}; }
+
+Rect windowOnScreen(const Wnd* w) {
+    Point o = windowScreenOrigin(w);
+    return Rect{o.x, o.y, o.x + w->surface.width, o.y + w->surface.height};
+}
+
+void blit(const Surface& src, Point at, const Rect& clip) {
+    Rect r = intersect(clip, Rect{at.x, at.y, at.x + src.width, at.y + src.height});
+    for (int y = r.top; y < r.bottom; ++y) {
+        const Color* from = &src.pixels[size_t(y - at.y) * size_t(src.width) + size_t(r.left - at.x)];
+        std::copy(from, from + r.width(), &screenSurface.at(r.left, y));
+    }
+}
+
+Wnd* bottomChild(Wnd* w) {
+    Wnd* c = w->firstChild;
+    while (c && c->below) c = c->below;
+    return c;
+}
+
+void composeTree(Wnd* w, const Rect& clip) {
+    Rect r = intersect(clip, windowOnScreen(w));
+    if (r.empty()) return;
+    blit(w->surface, Point{windowOnScreen(w).left, windowOnScreen(w).top}, r);
+    Point o = clientToScreen(w, Point{0, 0});
+    Rect client = clientRect(w);
+    Rect childClip = intersect(r, Rect{o.x, o.y, o.x + client.right, o.y + client.bottom});
+    for (Wnd* c = bottomChild(w); c; c = c->above)
+        if (c->visible) composeTree(c, childClip);
+}
+
+bool caretPixelShows(int x, int y) {
+    return topWindowAt(x, y) == caret.owner && !menuCovers(x, y);
+}
+
+void drawCaret() {
+    if (!isWindow(caret.owner) || caret.hideLevel > 0 || !isVisible(caret.owner)) return;
+    Rect clip = visibleClientOnScreen(caret.owner);
+    Point at = clientToScreen(caret.owner, caret.pos);
+    for (int y = 0; y < caret.height; ++y)
+        for (int x = 0; x < caret.width; ++x) {
+            int sx = at.x + x, sy = at.y + y;
+            if (!caret.solid && caret.shape.at(x, y) == 0) continue;
+            if (!clip.contains(sx, sy) || !caretPixelShows(sx, sy)) continue;
+            screenSurface.at(sx, sy) ^= 0xFFFFFF;
+        }
+}
+
+Dc* clientDc(Wnd* w, const Rect& area) {
+    Point c = clientOrigin(w);
+    Rect clip{c.x + area.left, c.y + area.top, c.x + area.right, c.y + area.bottom};
+    return makeWindowDc(w, &w->surface, c, clip);
+}
+
+}  // namespace
+
+void markSurfaceChanged(Wnd* wnd) { screenDirty = true; }
+void markScreenDirty() { screenDirty = true; }
+
+bool takeScreenChanged() {
+    bool changed = changedSincePresent;
+    changedSincePresent = false;
+    return changed;
+}
+
+const Surface& screen() { return screenSurface; }
+
+void composeScreen() {
+    if (!screenDirty) return;
+    screenDirty = false;
+    changedSincePresent = true;
+    std::fill(screenSurface.pixels.begin(), screenSurface.pixels.end(), 0x000000);
+    Wnd* order[MaxWindows];
+    int modalStart = 0;
+    int n = stackingOrder(order, MaxWindows, &modalStart);
+    for (int i = 0; i < n; ++i) {
+        if (i == modalStart) composeMenus(screenSurface);
+        if (order[i]->visible) composeTree(order[i], screenRect());
+    }
+    if (modalStart >= n) composeMenus(screenSurface);
+    drawCaret();
+}
+
+bool saveScreenshot(const char* pngPath) {
+    composeScreen();
+    return pngPath && savePng(screenSurface, pngPath);
+}
+
+void invalidate(Wnd* wnd, const Rect* r, bool erase) {
+    if (!isWindow(wnd)) return;
+    Rect client = clientRect(wnd);
+    Rect area = r ? intersect(*r, client) : client;
+    if (area.empty()) return;
+    wnd->update = wnd->updatePending ? unite(wnd->update, area) : area;
+    wnd->updatePending = true;
+    wnd->erasePending = wnd->erasePending || erase;
+}
+
+void invalidateTree(Wnd* wnd) {
+    invalidate(wnd, nullptr, true);
+    for (Wnd* c = wnd->firstChild; c; c = c->below) invalidateTree(c);
+}
+
+// The update region is kept as its bounding box, so only a rectangle that
+// covers all of it validates it.
+void validate(Wnd* wnd, const Rect* r) {
+    if (!isWindow(wnd) || !wnd->updatePending) return;
+    if (r) {
+        Rect u = wnd->update;
+        if (!(r->left <= u.left && r->top <= u.top && r->right >= u.right && r->bottom >= u.bottom)) return;
+    }
+    wnd->updatePending = false;
+    wnd->erasePending = false;
+}
+
+void updateWindow(Wnd* wnd) {
+    if (isWindow(wnd) && wnd->updatePending && isVisible(wnd)) sendMessage(wnd, MsgPaint, 0, 0);
+}
+
+Dc* beginPaint(Wnd* wnd, PaintInfo* info) {
+    if (!isWindow(wnd)) return nullptr;
+    Rect area = wnd->updatePending ? intersect(wnd->update, clientRect(wnd)) : Rect{};
+    bool erase = wnd->updatePending && wnd->erasePending;
+    wnd->updatePending = false;
+    wnd->erasePending = false;
+    if (wnd->paintDc) freeDc(wnd->paintDc);
+    wnd->paintDc = clientDc(wnd, area);
+    if (erase) sendMessage(wnd, MsgEraseBackground, 0, 0);
+    if (info) {
+        info->area = area;
+        info->erase = erase;
+    }
+    return wnd->paintDc;
+}
+
+void endPaint(Wnd* wnd, PaintInfo* info) {
+    if (!isWindow(wnd) || !wnd->paintDc) return;
+    freeDc(wnd->paintDc);
+    wnd->paintDc = nullptr;
+    markSurfaceChanged(wnd);
+}
+
+int32_t eraseWithClassBrush(Wnd* wnd) {
+    const Brush* brush = classOf(wnd).background;
+    if (!brush || brush->hollow) return 0;
+    // Outside a paint there is no update area: the whole client is erased.
+    Dc* dc = wnd->paintDc ? wnd->paintDc : clientDc(wnd, clientRect(wnd));
+    Point o = dc->origin;
+    Rect clip = dc->clip;
+    fillRect(dc, Rect{clip.left - o.x, clip.top - o.y, clip.right - o.x, clip.bottom - o.y}, brush);
+    if (dc != wnd->paintDc) freeDc(dc);
+    markSurfaceChanged(wnd);
+    return 1;
+}
+
+Dc* getDc(Wnd* wnd) {
+    if (!wnd) return makeWindowDc(nullptr, &screenSurface, Point{0, 0}, screenRect());
+    if (!isWindow(wnd)) return nullptr;
+    return clientDc(wnd, clientRect(wnd));
+}
+
+void releaseDc(Wnd* wnd, Dc* dc) {
+    if (!dc) return;
+    freeDc(dc);
+    if (isWindow(wnd)) markSurfaceChanged(wnd);
+}
+
+bool createCaret(Wnd* wnd, const Bitmap* bm, int w, int h) {
+    if (!isWindow(wnd)) return false;
+    destroyCaret();
+    caret.owner = wnd;
+    caret.solid = bm == nullptr;
+    caret.shape = bm ? bm->surface : Surface();
+    caret.width = bm ? bm->surface.width : std::max(w, 0);
+    caret.height = bm ? bm->surface.height : std::max(h, 0);
+    caret.pos = Point{0, 0};
+    caret.hideLevel = 1;
+    return true;
+}
+
+void destroyCaret() {
+    caret = Caret{};
+    markScreenDirty();
+}
+
+void forgetCaretOf(Wnd* wnd) {
+    if (caret.owner == wnd) destroyCaret();
+}
+
+void setCaretPos(int x, int y) {
+    caret.pos = Point{x, y};
+    if (caret.owner) markScreenDirty();
+}
+
+Point caretPos() { return caret.pos; }
+
+void showCaret(Wnd* wnd) {
+    if (!caret.owner || (wnd && wnd != caret.owner) || caret.hideLevel == 0) return;
+    --caret.hideLevel;
+    markScreenDirty();
+}
+
+void hideCaret(Wnd* wnd) {
+    if (!caret.owner || (wnd && wnd != caret.owner)) return;
+    ++caret.hideLevel;
+    markScreenDirty();
+}
+
+}  // namespace plat

@@ -1,0 +1,190 @@
+// The options record, its defaults and the preference-file commands.
+#include "settings/options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "input/input.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "shell/quillbex.h"
+#include "text/debug.h"
+
+Options options;
+int16_t optionsHaveChanged;
+char filePath[OPTIONS_PATH_SIZE];
+
+// Shared by the open and save dialogs, so Save As proposes the last choice.
+static char chosenPath[OPTIONS_PATH_SIZE];
+static char szTitle[OPTIONS_PATH_SIZE];
+
+static const char kFilter[] = "Preference files (*.prf)\0*.prf\0";
+static const char kProfile[] = "quillbex.ini";
+static const int16_t kDefaultColors[COLOR_UNKNOWN + 1] = {0, 6, 0, 5, 0, 1, 4, 6, 6};
+
+static void SetPascal(PascalString16& s, const char* text) {
+    s.length = uint8_t(std::strlen(text));
+    std::memset(s.text, 0, sizeof s.text);
+    std::memcpy(s.text, text, s.length);
+}
+
+static void CopyPath(char* dst, const char* src) {
+    std::snprintf(dst, OPTIONS_PATH_SIZE, "%s", src);
+}
+
+template <typename T, size_t N>
+static void FillFirst(T (&array)[N], size_t count, T value) {
+    std::fill(array, array + count, value);
+}
+
+void InitDefaultOptions() {
+    for (int k = 0; k < 128; ++k) options.keyMap[k] = uint8_t(k);
+    SetPascal(options.name, "guest");
+    SetPascal(options.password, "");
+    options.comPort = 1;
+    options.baudRate = 2;
+    options.stopBits = 0;
+    options.parity = 0;
+    options.modemInit[0] = '\0';
+    std::strcpy(options.phoneNumber, "t5550123");
+    std::strcpy(options.elxCommand, "elx");
+    options.screenUpdateRate = 9;
+    options.elxUpdateRate = 5;
+    for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) options.colors[slot] = kDefaultColors[slot];
+    options.generalFlags[0] = 1;
+    options.generalFlags[1] = 0;
+    FillFirst(options.tacticalFlags, 6, uint8_t(1));
+    FillFirst(options.galacticFlags, 3, uint8_t(1));
+    FillFirst(options.spareFlags, 6, uint8_t(1));
+    options.torpClickKey = 4;
+    options.phaserClickKey = 8;
+    optionsHaveChanged = 0;
+}
+
+static int16_t Clamp(int16_t value, int16_t low, int16_t high) { return std::clamp(value, low, high); }
+
+// A file may hold anything: bring every field that indexes a table or is
+// printed as a string back into its range, so no reader can overrun.
+static void ClampOptions() {
+    for (int k = 0; k < 128; ++k)
+        if (options.keyMap[k] > 127) options.keyMap[k] = uint8_t(k);
+    options.name.length = std::min<uint8_t>(options.name.length, sizeof options.name.text);
+    options.password.length = std::min<uint8_t>(options.password.length, sizeof options.password.text);
+    options.comPort = Clamp(options.comPort, 0, 3);
+    options.baudRate = Clamp(options.baudRate, 0, 3);
+    options.stopBits = Clamp(options.stopBits, 0, 2);
+    options.parity = Clamp(options.parity, 0, 2);
+    options.modemInit[sizeof options.modemInit - 1] = '\0';
+    options.phoneNumber[sizeof options.phoneNumber - 1] = '\0';
+    options.elxCommand[sizeof options.elxCommand - 1] = '\0';
+    options.screenUpdateRate = Clamp(options.screenUpdateRate, 1, 9);
+    options.elxUpdateRate = Clamp(options.elxUpdateRate, 1, 5);
+    for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) options.colors[slot] = Clamp(options.colors[slot], 0, 7);
+}
+
+// Reads up to a record's worth over the record; a shorter file replaces
+// only the leading bytes.
+static void ReadOptionsFrom(int handle, const char* path) {
+    plat::fileRead(handle, &options, sizeof options);
+    plat::fileClose(handle);
+    ClampOptions();
+    CopyPath(filePath, path);
+    optionsHaveChanged = 0;
+}
+
+// Replaces the file whole through a temporary beside it, private to the
+// user since the record holds the login password.
+static bool WriteOptionsTo(const char* path) {
+    if (plat::writeFileReplacing(path, &options, sizeof options, 0600)) return true;
+    plat::messageBox(nullptr, "Error:  _lcreate() can not create file.", "System", plat::BoxOk);
+    return false;
+}
+
+static void TakeTitle() {
+    const char* slash = std::strrchr(chosenPath, '/');
+    CopyPath(szTitle, slash ? slash + 1 : chosenPath);
+}
+
+static plat::FileDialog PreferenceDialog() {
+    plat::FileDialog fd;
+    fd.owner = hWndMain;
+    fd.filter = kFilter;
+    fd.file = chosenPath;
+    fd.fileSize = sizeof chosenPath;
+    return fd;
+}
+
+bool LoadOptionsFile(const char* path) {
+    int handle = plat::fileOpenRead(path);
+    if (handle < 0) return false;
+    ReadOptionsFrom(handle, path);
+    return true;
+}
+
+void InitOptions() {
+    filePath[0] = '\0';
+    InitDefaultKeyType();
+    NewOptions();
+    char profilePath[40];
+    plat::profileString("Preference", "file", "", profilePath, sizeof profilePath, kProfile);
+    if (profilePath[0] != '\0') LoadOptionsFile(profilePath);
+}
+
+void MarkOptionsHaveChanged() { optionsHaveChanged = 1; }
+
+bool QuerySaveOptions() {
+    if (optionsHaveChanged != 1) return true;
+    int answer = plat::messageBox(hWndMain, "Options have changed.  Save?", "Warning!", plat::BoxYesNoCancel);
+    if (answer != plat::IdYes && answer != plat::IdNo) return false;
+    if (answer == plat::IdYes) {
+        SaveOptions();
+        // A Save As that was cancelled or failed keeps the changes, and the
+        // command that asked stops as if Cancel had been chosen.
+        if (optionsHaveChanged != 0) return false;
+    }
+    optionsHaveChanged = 0;
+    return true;
+}
+
+void NewOptions() {
+    if (QuerySaveOptions()) InitDefaultOptions();
+}
+
+void OpenOptions() {
+    if (!QuerySaveOptions()) return;
+    chosenPath[0] = '\0';
+    plat::FileDialog fd = PreferenceDialog();
+    fd.mustExist = true;
+    if (!plat::openFileDialog(fd)) return;
+    TakeTitle();
+    DebugMessage("szTitle=%s", szTitle);
+    int handle = plat::fileOpenRead(chosenPath);
+    if (handle < 0) {
+        plat::messageBox(nullptr, "_lopen() Can Not Open File", "System Error", plat::BoxOk);
+        return;
+    }
+    ReadOptionsFrom(handle, chosenPath);
+}
+
+void SaveOptions() {
+    DebugMessage("filePath=%s", filePath);
+    int handle = filePath[0] != '\0' ? plat::fileOpenRead(filePath) : -1;
+    if (handle < 0) {
+        SaveAsOptions();
+        return;
+    }
+    plat::fileClose(handle);
+    if (WriteOptionsTo(filePath)) optionsHaveChanged = 0;
+}
+
+void SaveAsOptions() {
+    filePath[0] = '\0';
+    plat::FileDialog fd = PreferenceDialog();
+    fd.confirmOverwrite = true;
+    if (!plat::saveFileDialog(fd)) return;
+    TakeTitle();
+    if (!WriteOptionsTo(chosenPath)) return;
+    CopyPath(filePath, chosenPath);
+    optionsHaveChanged = 0;
+}

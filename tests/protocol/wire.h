@@ -1,0 +1,38 @@
+// Building relay packets and feeding them to the framers through inbuf.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "link/modem.h"
+#include "link/serial.h"
+
+namespace prototest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Pkt(uint8_t type, const Bytes& body) {
+    Bytes out{uint8_t(0xE0 + type), uint8_t(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+enum class Framer { Play, Comm };
+
+inline void Feed(const Bytes& chunk, Framer framer = Framer::Play) {
+    std::memcpy(inbuf, chunk.data(), chunk.size());
+    if (framer == Framer::Play)
+        ProcessSerialDuringPlay(int16_t(chunk.size()));
+    else
+        ProcessSerialDuringComm(int16_t(chunk.size()));
+}
+
+inline void Deliver(uint8_t type, const Bytes& body) { Feed(Pkt(type, body)); }
+
+}  // namespace prototest

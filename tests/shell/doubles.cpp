@@ -1,0 +1,123 @@
+// Stand-ins for the link, view, input, graphics and menu modules.
+#include "doubles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "input/entry.h"
+#include "input/input.h"
+#include "input/warning.h"
+#include "link/console.h"
+#include "link/modem.h"
+#include "link/serial.h"
+#include "platform/resource.h"
+#include "settings/menu.h"
+#include "shell/state.h"
+#include "text/mess.h"
+#include "views/galactic.h"
+#include "views/info.h"
+#include "views/tactical.h"
+
+namespace shelltest {
+
+std::vector<std::string> calls;
+std::vector<uint8_t> pendingChunk;
+int16_t pollResult = 0;
+int16_t stateAfterFraming = -1;
+std::vector<std::vector<uint8_t>> consoleChunks;
+
+int countOf(const std::string& call) { return int(std::count(calls.begin(), calls.end(), call)); }
+bool called(const std::string& call) { return countOf(call) > 0; }
+int indexOf(const std::string& call) {
+    auto it = std::find(calls.begin(), calls.end(), call);
+    return it == calls.end() ? -1 : int(it - calls.begin());
+}
+
+void resetDoubles() {
+    calls.clear();
+    pendingChunk.clear();
+    pollResult = 0;
+    stateAfterFraming = -1;
+    consoleChunks.clear();
+}
+
+static void record(const std::string& call) { calls.push_back(call); }
+static void recordMs(const char* name, uint32_t ms) { record(std::string(name) + "(" + std::to_string(ms) + ")"); }
+
+static void frame(const char* name, int16_t n) {
+    record(std::string(name) + "(" + std::to_string(n) + ")");
+    if (stateAfterFraming >= 0) SetState(stateAfterFraming);
+}
+
+}  // namespace shelltest
+
+using shelltest::record;
+using shelltest::recordMs;
+
+// Graphics.
+void LoadScoutBitmaps(plat::Module*) { record("LoadScoutBitmaps"); }
+void LoadShipBitmaps(plat::Module* lib) { record(lib ? "LoadShipBitmaps" : "LoadShipBitmaps(null)"); }
+void LoadAllBitmaps(plat::Module*) { record("LoadAllBitmaps"); }
+void DeleteAllBitmaps() { record("DeleteAllBitmaps"); }
+void DeleteScoutBitmaps() { record("DeleteScoutBitmaps"); }
+void DeleteShipBitmaps() { record("DeleteShipBitmaps"); }
+void CreateAllColors() { record("CreateAllColors"); }
+void SetColors() { record("SetColors"); }
+void DeleteAllColors() { record("DeleteAllColors"); }
+void CreateAllFonts(plat::Dc* dc) { record(dc ? "CreateAllFonts" : "CreateAllFonts(null)"); }
+void DeleteAllFonts() { record("DeleteAllFonts"); }
+
+// Serial line and framing.
+int16_t idModemDev = -1;
+uint8_t inbuf[4096];
+void SerialOpen() { record("SerialOpen"); }
+void SerialClose() { record("SerialClose"); }
+int16_t SerialPoll() {
+    if (shelltest::pendingChunk.empty()) return shelltest::pollResult;
+    std::memcpy(inbuf, shelltest::pendingChunk.data(), shelltest::pendingChunk.size());
+    int16_t n = int16_t(shelltest::pendingChunk.size());
+    shelltest::pendingChunk.clear();
+    return n;
+}
+void ProcessSerialDuringComm(int16_t n) { shelltest::frame("ProcessSerialDuringComm", n); }
+void ProcessSerialDuringPlay(int16_t n) { shelltest::frame("ProcessSerialDuringPlay", n); }
+void InsertConsole(const uint8_t* bytes, int16_t count) {
+    record("InsertConsole(" + std::to_string(count) + ")");
+    shelltest::consoleChunks.emplace_back(bytes, bytes + count);
+}
+
+// Views, entry and warning line.
+void InitEntry() { record("InitEntry"); }
+void ResetEntry() { record("ResetEntry"); }
+void InitTactical() { record("InitTactical"); }
+void ResetTactical() { record("ResetTactical"); }
+void UpdateTactical(uint32_t ms) { recordMs("UpdateTactical", ms); }
+void InitGalactic() { record("InitGalactic"); }
+void ResetGalactic() { record("ResetGalactic"); }
+void UpdateGalactic(uint32_t ms) { recordMs("UpdateGalactic", ms); }
+void InitInfo() { record("InitInfo"); }
+void ResetInfo() { record("ResetInfo"); }
+void UpdateWarning(uint32_t ms) { recordMs("UpdateWarning", ms); }
+
+// Key types.
+uint8_t KeyType[128];
+void InitDefaultKeyType() { record("InitDefaultKeyType"); }
+
+// Menu commands.
+void InitMenu(plat::Wnd*) { record("InitMenu"); }
+void DoMenu(plat::Wnd* wnd, uint16_t, uint16_t command, int32_t) {
+    record("DoMenu(" + std::to_string(command) + ")");
+    if (command == 199) plat::destroyWindow(wnd);
+}
+
+// Window procedures of the other windows.
+#define DEFAULT_PROC(name) \
+    int32_t name(plat::Wnd* w, uint16_t m, uint16_t wp, int32_t lp) { return plat::defWindowProc(w, m, wp, lp); }
+DEFAULT_PROC(TACTICALWNDPROC)
+DEFAULT_PROC(ENTRYWNDPROC)
+DEFAULT_PROC(GALACTICWNDPROC)
+DEFAULT_PROC(INFOWNDPROC)
+DEFAULT_PROC(MESSWNDPROC)
+DEFAULT_PROC(CONSOLEWNDPROC)
+DEFAULT_PROC(WARNINGWNDPROC)
+DEFAULT_PROC(INPUTWNDPROC)

@@ -1,0 +1,51 @@
+#include "shell_fixture.h"
+
+#include <cstdlib>
+
+#include "platform/app.h"
+#include "shell/quillbex.h"
+#include "shell/state.h"
+
+namespace shelltest {
+
+plat::HeadlessHost& headless() {
+    static bool started = [] {
+        plat::AppOptions opts;
+        opts.headless = true;
+        return plat::startPlatform(opts);
+    }();
+    EXPECT_TRUE(started);
+    return *dynamic_cast<plat::HeadlessHost*>(plat::host());
+}
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/qbxshellXXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+bool pumpMessages() {
+    plat::Message msg;
+    while (plat::peekMessage(&msg, true)) {
+        if (msg.msg == plat::MsgQuit) return true;
+        plat::translateMessage(&msg);
+        plat::dispatchMessage(&msg);
+    }
+    return false;
+}
+
+void ShellTest::SetUp() {
+    headless();
+    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+    resetDoubles();
+    ResetStateMachine();
+    ASSERT_TRUE(StartQuillbex());
+}
+
+void ShellTest::TearDown() {
+    if (hWndMain) plat::destroyWindow(hWndMain);
+    pumpMessages();
+    ResetStateMachine();
+}
+
+}  // namespace shelltest

@@ -1,0 +1,227 @@
+// Start-up and shutdown of the program: classes, windows at their places,
+// the order of loading and releasing, the main loop and Exit.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/menu.h"
+#include "platform/resource.h"
+#include "shell/quillbex.h"
+#include "shell/state.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+using StartupTest = ShellTest;
+
+void expectInOrder(const std::vector<std::string>& sequence) {
+    int last = -1;
+    for (const std::string& call : sequence) {
+        int at = indexOf(call);
+        EXPECT_GT(at, last) << call << " missing or out of order";
+        last = at;
+    }
+}
+
+TEST_F(StartupTest, LoadsInOrderAndShowsTheTerminal) {
+    expectInOrder({"LoadShipBitmaps", "LoadAllBitmaps", "CreateAllColors", "CreateAllFonts", "InitDefaultKeyType",
+                   "SetColors", "InitMenu", "SerialOpen"});
+    EXPECT_FALSE(called("LoadScoutBitmaps"));
+    EXPECT_EQ(GetState(), ST_COMM);
+    EXPECT_TRUE(plat::isVisible(hWndMain));
+    EXPECT_FALSE(plat::isMinimized(hWndMain));
+    EXPECT_TRUE(plat::isVisible(hWndConsole));
+    EXPECT_TRUE(plat::isVisible(hWndMisc2));
+    EXPECT_FALSE(plat::isVisible(hWndDebug));
+    EXPECT_EQ(plat::focusWindow(), hWndConsole);
+    EXPECT_EQ(hInstMain, plat::instanceOf(hWndMain));
+    EXPECT_NE(hInstShipDll, nullptr);
+
+    plat::Menu* menu = plat::menuOf(hWndMain);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(plat::menuItemText(menu, 199), "Exit\tAlt+E");
+    EXPECT_STREQ(plat::menuItemText(menu, 314), "Receive \"Kill\"\tAlt+4");
+}
+
+TEST_F(StartupTest, WindowsLieAtTheirPlaces) {
+    struct Place {
+        plat::Wnd** handle;
+        const char* className;
+        plat::Rect rect;
+    };
+    // The console and the message window fit themselves to their fonts.
+    const Place places[] = {
+        {&hWndMain, "QuillbexClass", {0, 0, 640, 480}},
+        {&hWndTactical, "QuillbexTacticalClass", {1, 1, 376, 376}},
+        {&hWndEntry, "QuillbexEntryClass", {1, 1, 376, 376}},
+        {&hWndGalactic, "QuillbexGalacticClass", {375, 1, 626, 252}},
+        {&hWndInfo, "QuillbexInfoClass", {375, 252, 626, 375}},
+        {&hWndDebug, "QuillbexDebugClass", {519, 230, 839, 560}},
+        {&hWndWarning, "QuillbexWarningClass", {0, 9, 375, 18}},
+        {&hWndInput, "QuillbexInputClass", {0, 0, 640, 9}},
+        {&hWndMisc, "QuillbexMiscClass", {375, 9, 640, 18}},
+        {&hWndMisc2, "QuillbexMisc2Class", {604, 0, 640, 18}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.className);
+        ASSERT_TRUE(plat::isWindow(*p.handle));
+        EXPECT_STREQ(plat::classNameOf(*p.handle), p.className);
+        plat::Rect r = plat::windowRect(*p.handle);
+        EXPECT_EQ(r.left, p.rect.left);
+        EXPECT_EQ(r.top, p.rect.top);
+        EXPECT_EQ(r.right, p.rect.right);
+        EXPECT_EQ(r.bottom, p.rect.bottom);
+    }
+    EXPECT_STREQ(plat::classNameOf(hWndConsole), "QuillbexConsoleClass");
+    EXPECT_STREQ(plat::classNameOf(hWndMess), "QuillbexMessClass");
+    EXPECT_EQ(plat::parentOf(hWndTactical), hWndMain);
+    EXPECT_EQ(plat::parentOf(hWndMisc2), hWndMain);
+    char text[64];
+    plat::windowText(hWndDebug, text, sizeof text);
+    EXPECT_STREQ(text, "Debugging Messages");
+}
+
+TEST_F(StartupTest, ChildrenStackInCreationOrder) {
+    // Shown without raising: where they overlap, the earlier one is on top.
+    plat::showWindow(hWndConsole, plat::Show::Hide);
+    for (plat::Wnd* w : {hWndMess, hWndInfo, hWndEntry, hWndTactical}) plat::showWindow(w, plat::Show::ShowNoActivate);
+    auto at = [](int x, int y) {
+        plat::Point p = plat::clientToScreen(hWndMain, {x, y});
+        return plat::windowAt(p.x, p.y);
+    };
+    EXPECT_EQ(at(100, 100), hWndTactical);
+    EXPECT_EQ(at(100, 420), hWndMess);
+    EXPECT_EQ(at(400, 300), hWndInfo);
+    plat::showWindow(hWndTactical, plat::Show::Hide);
+    EXPECT_EQ(at(100, 100), hWndEntry);
+}
+
+TEST_F(StartupTest, ExitAcceleratorShutsDownInOrder) {
+    plat::Wnd* windows[] = {hWndTactical, hWndEntry, hWndGalactic, hWndInfo, hWndConsole, hWndMess,
+                            hWndDebug,    hWndWarning, hWndInput, hWndMisc, hWndMisc2, hWndMain};
+    calls.clear();
+    plat::HostEvent alt;
+    alt.type = plat::HostEvent::KeyDown;
+    alt.key = 'E';
+    alt.ch = 'e';
+    alt.alt = true;
+    headless().push(alt);
+    alt.type = plat::HostEvent::KeyUp;
+    headless().push(alt);
+    EXPECT_EQ(RunQuillbex(), 1);
+    EXPECT_TRUE(called("DoMenu(199)"));
+    expectInOrder({"DoMenu(199)", "SerialClose", "DeleteAllBitmaps", "DeleteShipBitmaps", "DeleteAllColors",
+                   "DeleteAllFonts"});
+    for (plat::Wnd* w : windows) EXPECT_FALSE(plat::isWindow(w));
+    EXPECT_EQ(hWndMain, nullptr);
+    EXPECT_EQ(hWndConsole, nullptr);
+    EXPECT_EQ(hInstShipDll, nullptr);
+}
+
+TEST_F(StartupTest, SecondStartReusesTheClasses) {
+    plat::destroyWindow(hWndMain);
+    pumpMessages();
+    ResetStateMachine();
+    calls.clear();
+    ASSERT_TRUE(StartQuillbex());
+    EXPECT_TRUE(plat::isVisible(hWndConsole));
+    EXPECT_EQ(countOf("SerialOpen"), 1);
+}
+
+// The corner window: press and release in and around the minimise button.
+TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
+    struct Case {
+        int downX, downY, upX, upY;
+        bool minimised;
+    };
+    const Case cases[] = {
+        {5, 5, 10, 10, true},     // press and release on the button
+        {5, 5, 300, 200, false},  // released elsewhere (captured: negative client coordinates)
+        {25, 5, 9, 9, true},      // pressed on the restore button, released on minimise
+        {25, 5, 25, 5, false},    // the restore button does nothing
+    };
+    plat::Rect corner = plat::windowRect(hWndMisc2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.downX << "," << c.downY << " -> " << c.upX << "," << c.upY);
+        plat::showWindow(hWndMain, plat::Show::Maximize);
+        pumpMessages();
+        plat::composeScreen();
+        const plat::Surface up = plat::screen();
+        plat::HostEvent ev;
+        ev.type = plat::HostEvent::MouseDown;
+        ev.x = corner.left + c.downX;
+        ev.y = corner.top + c.downY;
+        headless().push(ev);
+        pumpMessages();
+        plat::composeScreen();
+        const plat::Surface pressed = plat::screen();
+        bool changed = false;
+        for (int y = corner.top; y < corner.bottom; ++y)
+            for (int x = corner.left; x < corner.right; ++x) changed |= up.at(x, y) != pressed.at(x, y);
+        EXPECT_TRUE(changed) << "the pressed picture shows";
+        ev.type = plat::HostEvent::MouseUp;
+        ev.x = c.upX < 40 ? corner.left + c.upX : c.upX;
+        ev.y = c.upX < 40 ? corner.top + c.upY : c.upY;
+        headless().push(ev);
+        pumpMessages();
+        EXPECT_EQ(plat::isMinimized(hWndMain), c.minimised);
+        plat::showWindow(hWndMain, plat::Show::Maximize);
+        pumpMessages();
+        plat::composeScreen();
+        EXPECT_TRUE(plat::screen().pixels == up.pixels) << "both buttons drawn up again";
+    }
+}
+
+// Without the ship library only the error box shows. Run in a copy of this
+// test program in a folder without SHIP.DLL.
+TEST(StartupWithoutShipLibrary, OnlyTheErrorBoxShows) {
+    namespace fs = std::filesystem;
+    const fs::path dir = makeTempDir();
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    fs::copy_file(self, dir / "test_shell");
+    if (fs::exists(self.parent_path() / "6x10.FON")) fs::copy_file(self.parent_path() / "6x10.FON", dir / "6x10.FON");
+    const fs::path shot = dir / "box.png";
+    const std::string cmd = "cd '" + dir.string() + "' && QBX_BOX_SHOT='" + shot.string() +
+                            "' ./test_shell --gtest_also_run_disabled_tests "
+                            "--gtest_filter=StartupChild.DISABLED_MissingShipLibrary > child.log 2>&1";
+    int status = std::system(cmd.c_str());
+    std::ifstream log(dir / "child.log");
+    std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(shot));
+    fs::remove_all(dir);
+}
+
+TEST(StartupChild, DISABLED_MissingShipLibrary) {
+    headless();
+    ASSERT_FALSE(plat::fileExists((plat::programDir() + "/SHIP.DLL").c_str()));
+    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+    resetDoubles();
+    // The box is up while start-up waits for it: photograph it, then press OK.
+    std::vector<plat::ScriptStep> steps(2);
+    steps[0].atMs = 0;
+    steps[0].kind = plat::ScriptStep::Shot;
+    steps[0].file = std::getenv("QBX_BOX_SHOT");
+    steps[1].atMs = 0;
+    steps[1].event.type = plat::HostEvent::KeyDown;
+    steps[1].event.key = plat::KeyReturn;
+    headless().loadScript(steps);
+    EXPECT_FALSE(StartQuillbex());
+    EXPECT_TRUE(headless().scriptDone());
+    EXPECT_EQ(calls, std::vector<std::string>{"SerialClose"}) << "nothing loaded, no port opened";
+    EXPECT_EQ(hWndMain, nullptr);
+    EXPECT_EQ(hWndConsole, nullptr);
+    EXPECT_FALSE(plat::isVisible(hWndMain));
+    plat::Message msg;
+    ASSERT_TRUE(plat::peekMessage(&msg, true));
+    EXPECT_EQ(msg.msg, plat::MsgQuit);
+}
+
+}  // namespace
+}  // namespace shelltest

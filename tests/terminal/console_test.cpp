@@ -1,0 +1,361 @@
+// The console window on the headless screen: its size, typing, focus and
+// caret, the drawn terminal screen, and a real shell on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "doubles.h"
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
+#include "hosts/headless_host.h"
+#include "link/console.h"
+#include "link/vtemu.h"
+#include "platform/host.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr plat::Color White = 0xFFFFFF;
+
+int32_t TestMainProc(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    return plat::defWindowProc(wnd, msg, wParam, lParam);
+}
+
+void RegisterClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    plat::WndClass main;
+    main.name = "TerminalTestMainClass";
+    main.proc = TestMainProc;
+    main.background = plat::stockBrush(plat::Stock::LightGreyBrush);
+    plat::registerClass(main);
+    plat::WndClass console;
+    console.name = "QuillbexConsoleClass";
+    console.proc = CONSOLEWNDPROC;
+    console.background = plat::stockBrush(plat::Stock::WhiteBrush);
+    plat::registerClass(console);
+}
+
+void PumpMessages() {
+    plat::Message msg;
+    while (plat::peekMessage(&msg, true)) {
+        if (msg.msg == plat::MsgQuit) return;
+        plat::translateMessage(&msg);
+        plat::dispatchMessage(&msg);
+    }
+}
+
+struct Cell {
+    int w = 0, h = 0;
+};
+
+Cell ConsoleCell() {
+    plat::Dc* dc = plat::getDc(nullptr);
+    plat::Font* previous = plat::selectFont(dc, hfntCourierNew9);
+    const plat::TextMetrics tm = plat::textMetrics(dc);
+    plat::selectFont(dc, previous);
+    plat::releaseDc(nullptr, dc);
+    return {tm.aveCharWidth, tm.height + tm.externalLeading};
+}
+
+// The text as the console font draws it by itself, black on white.
+plat::Surface Rendered(const std::string& text) {
+    plat::Dc* screenDc = plat::getDc(nullptr);
+    plat::Dc* mem = plat::createMemoryDc(screenDc);
+    plat::Font* previousFont = plat::selectFont(mem, hfntCourierNew9);
+    const plat::Size size = plat::textExtent(mem, text.data(), int(text.size()));
+    plat::Bitmap* bm = plat::createCompatibleBitmap(screenDc, size.cx, size.cy);
+    plat::Bitmap* previousBm = plat::selectBitmap(mem, bm);
+    plat::textOut(mem, 0, 0, text.data(), int(text.size()));
+    plat::Surface copy = *plat::dcSurface(mem);
+    plat::selectBitmap(mem, previousBm);
+    plat::selectFont(mem, previousFont);
+    plat::deleteBitmap(bm);
+    plat::deleteDc(mem);
+    plat::releaseDc(nullptr, screenDc);
+    return copy;
+}
+
+// Pixels of the screen at (x, y) that differ from the reference picture.
+int Mismatches(const plat::Surface& screen, int x, int y, const plat::Surface& ref) {
+    int bad = 0;
+    for (int j = 0; j < ref.height; ++j)
+        for (int i = 0; i < ref.width; ++i) bad += screen.at(x + i, y + j) != ref.at(i, j);
+    return bad;
+}
+
+// Non-white pixels of r, leaving out those of the rectangle skip.
+int NonWhite(const plat::Surface& screen, const plat::Rect& r, const plat::Rect& skip = {}) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += screen.at(x, y) != White && !skip.contains(x, y);
+    return n;
+}
+
+std::string Row(int16_t r) { return std::string(VtRowForTest(r), NUM_COLUMNS); }
+
+std::string Trimmed(int16_t r) {
+    std::string s = Row(r);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::setHost(&host_);
+        host_.setManualClock(true);
+        RegisterClasses();
+        termtest::LoadConsoleResources();
+        termtest::written.clear();
+        main_ = plat::createWindow("TerminalTestMainClass", "Quillbex", plat::StyleVisible, 0, 0, plat::ScreenWidth,
+                                   plat::ScreenHeight, nullptr, nullptr, nullptr);
+        other_ = plat::createWindow("TerminalTestMainClass", "", plat::StyleChild | plat::StyleVisible, 0, 0, 300,
+                                    200, main_, nullptr, nullptr);
+        console_ = plat::createWindow("QuillbexConsoleClass", "", plat::StyleChild | plat::StyleBorder, 3, 1, 570,
+                                      384, main_, nullptr, nullptr);
+        ASSERT_NE(console_, nullptr);
+        plat::showWindow(console_, plat::Show::Show);
+        plat::raiseWindow(console_);
+        plat::setFocus(console_);
+        cell_ = ConsoleCell();
+        PumpMessages();
+    }
+    void TearDown() override {
+        plat::destroyWindow(main_);
+        PumpMessages();
+        plat::setHost(nullptr);
+    }
+
+    void Insert(const std::string& s) {
+        InsertConsole(reinterpret_cast<const uint8_t*>(s.data()), int16_t(s.size()));
+        PumpMessages();
+    }
+    void Type(const std::string& s) {
+        for (char c : s) {
+            plat::HostEvent ev;
+            ev.type = plat::HostEvent::Text;
+            ev.ch = c;
+            host_.push(ev);
+        }
+        PumpMessages();
+    }
+    void Key(uint16_t key) {
+        plat::HostEvent ev;
+        ev.type = plat::HostEvent::KeyDown;
+        ev.key = key;
+        host_.push(ev);
+        ev.type = plat::HostEvent::KeyUp;
+        host_.push(ev);
+        PumpMessages();
+    }
+    const plat::Surface& Screen() {
+        plat::composeScreen();
+        return plat::screen();
+    }
+    // Screen position of a point of the console's client area.
+    plat::Point At(int x, int y) { return plat::clientToScreen(console_, plat::Point{x, y}); }
+    plat::Point TextCell(int row, int column) { return At(5 + (4 + column) * cell_.w, 5 + row * cell_.h); }
+    int RowMismatches(int row, const std::string& text) {
+        const plat::Point p = TextCell(row, 0);
+        return Mismatches(Screen(), p.x, p.y, Rendered(text));
+    }
+
+    plat::HeadlessHost host_;
+    plat::Wnd* main_ = nullptr;
+    plat::Wnd* other_ = nullptr;
+    plat::Wnd* console_ = nullptr;
+    Cell cell_;
+};
+
+TEST_F(Console, SizedFromItsFontAtTheTopLeft) {
+    ASSERT_GT(cell_.w, 0);
+    ASSERT_GT(cell_.h, 0);
+    const plat::Rect r = plat::windowRect(console_);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.width(), 85 * cell_.w + 10);
+    EXPECT_EQ(r.height(), 26 * cell_.h + 10);
+    std::printf("console cell %dx%d, window %dx%d\n", cell_.w, cell_.h, r.width(), r.height());
+}
+
+TEST_F(Console, TypedCharactersGoOutAsOneByteEachWithoutEcho) {
+    Type("a");
+    EXPECT_EQ(termtest::written, (std::vector<uint8_t>{0x61}));
+    EXPECT_EQ(Trimmed(0), "");
+
+    termtest::written.clear();
+    for (uint16_t key : {plat::KeyBack, plat::KeyReturn, plat::KeyEscape, plat::KeyTab, plat::KeyLeft,
+                         plat::KeyDelete, plat::KeyF1, plat::KeyUp})
+        Key(key);
+    EXPECT_EQ(termtest::written, (std::vector<uint8_t>{0x08, 0x0D, 0x1B, 0x09}));
+    EXPECT_EQ(VtCursorForTest().column, 0);
+}
+
+TEST_F(Console, ClickTakesTheFocusAndTheCaretFollowsTheCursor) {
+    plat::raiseWindow(other_);
+    plat::setFocus(other_);
+    PumpMessages();
+    const plat::Point overlap = At(10, 10);
+    ASSERT_EQ(plat::windowAt(overlap.x, overlap.y), other_);
+    Insert("\x1b[3;11H");
+    plat::HostEvent click;
+    click.type = plat::HostEvent::MouseDown;
+    const plat::Point inside = At(400, 300);
+    click.x = inside.x;
+    click.y = inside.y;
+    host_.push(click);
+    click.type = plat::HostEvent::MouseUp;
+    host_.push(click);
+    PumpMessages();
+    EXPECT_EQ(plat::focusWindow(), console_);
+    EXPECT_EQ(plat::windowAt(overlap.x, overlap.y), console_);
+
+    Insert("x");  // the next repaint puts the caret on the cursor, row 2, column 11
+    const plat::Point caret = plat::caretPos();
+    EXPECT_EQ(caret.x, 5 + (4 + 11) * cell_.w);
+    EXPECT_EQ(caret.y, 5 + 2 * cell_.h);
+
+    // The caret's set pixels invert what the console drew beneath it.
+    const plat::Surface& screen = Screen();
+    const plat::Point p = At(caret.x, caret.y);
+    int inverted = 0, set = 0;
+    for (int y = 0; y < hbmCaret->surface.height; ++y)
+        for (int x = 0; x < hbmCaret->surface.width; ++x) {
+            if (hbmCaret->surface.at(x, y) != White) continue;
+            ++set;
+            inverted += screen.at(p.x + x, p.y + y) == 0x000000;
+        }
+    EXPECT_GT(set, 0);
+    EXPECT_EQ(inverted, set);  // over a blank cell: white turned black
+}
+
+TEST_F(Console, DrawsRowLabelsTextAndStatusLine) {
+    Insert("first line\r\n\x1b[24;1Hbottom\n");  // the LF on row 23 scrolls once
+    EXPECT_EQ(Trimmed(0), "");
+    EXPECT_EQ(Trimmed(22), "bottom");
+
+    for (int r = 0; r < NUM_ROWS; ++r) {
+        char label[4];
+        std::snprintf(label, sizeof label, "%03d", (r + 1) % NUM_ROWS);
+        const plat::Point p = At(5, 5 + r * cell_.h);
+        EXPECT_EQ(Mismatches(Screen(), p.x, p.y, Rendered(label)), 0) << "label of row " << r;
+    }
+    EXPECT_EQ(RowMismatches(22, "bottom"), 0);
+    EXPECT_EQ(RowMismatches(0, std::string(NUM_COLUMNS, ' ')), 0);
+
+    const std::string status = "Row=23, Column=6, State=1, Last Char=10, Count=26";
+    const plat::Point s = At(5, 24 * cell_.h + cell_.h / 2);
+    EXPECT_EQ(Mismatches(Screen(), s.x, s.y, Rendered(status + std::string(NUM_COLUMNS - status.size(), '-'))), 0);
+}
+
+TEST_F(Console, ResetRepaintsFromScratch) {
+    Insert("keep me");
+    // Scribble over the console's own pixels; only an erasing repaint restores them.
+    plat::Dc* dc = plat::getDc(console_);
+    plat::fillRect(dc, plat::clientRect(console_), plat::stockBrush(plat::Stock::BlackBrush));
+    plat::releaseDc(console_, dc);
+    ResetConsole();
+    PumpMessages();
+    EXPECT_EQ(RowMismatches(0, "keep me"), 0);
+    const plat::Rect client = plat::clientRect(console_);
+    const plat::Point o = At(0, 0);
+    EXPECT_EQ(NonWhite(Screen(), {o.x + client.right - 4, o.y, o.x + client.right, o.y + client.bottom}), 0);
+}
+
+// A shell on its own pseudo-terminal, the far end of the client's line.
+class Shell {
+public:
+    Shell() {
+        struct winsize ws {};
+        ws.ws_row = NUM_ROWS;
+        ws.ws_col = NUM_COLUMNS;
+        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ == 0) {
+            setenv("TERM", "vt100", 1);
+            setenv("PS1", "$ ", 1);
+            unsetenv("ENV");
+            execlp("sh", "sh", "-i", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Shell() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool ok() const { return pid_ > 0 && master_ >= 0; }
+    int fd() const { return master_; }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+};
+
+class ConsoleWithShell : public Console {
+protected:
+    // Reads the line into the console, as the idle poll does, until the
+    // terminal screen satisfies done or five seconds pass.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{shell_.fd(), POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            uint8_t buf[4096];
+            const ssize_t n = read(shell_.fd(), buf, sizeof buf);
+            if (n <= 0) return done();
+            InsertConsole(buf, int16_t(n));
+            PumpMessages();
+        }
+        return true;
+    }
+    Shell shell_;
+};
+
+TEST_F(ConsoleWithShell, EchoAndClearThroughTheConsole) {
+    ASSERT_TRUE(shell_.ok());
+    termtest::lineFd = shell_.fd();
+    ASSERT_TRUE(RunUntil([] { return Trimmed(0) == "$"; })) << Row(0);
+
+    Type("echo hello");
+    Key(plat::KeyReturn);
+    ASSERT_TRUE(RunUntil([] { return Trimmed(2) == "$"; })) << Row(0) << "\n" << Row(1) << "\n" << Row(2);
+    EXPECT_EQ(Trimmed(0), "$ echo hello");
+    EXPECT_EQ(Trimmed(1), "hello");
+    EXPECT_EQ(VtCursorForTest().row, 2);
+    EXPECT_EQ(VtCursorForTest().column, 2);
+    EXPECT_EQ(RowMismatches(0, Row(0)), 0);
+    EXPECT_EQ(RowMismatches(1, Row(1)), 0);
+    const std::string shot = std::string(QBX_BIN_DIR) + "/terminal_echo.png";
+    EXPECT_TRUE(plat::saveScreenshot(shot.c_str()));
+
+    Type("clear");
+    Key(plat::KeyReturn);
+    ASSERT_TRUE(RunUntil([] { return Trimmed(0) == "$" && Trimmed(1).empty() && VtCursorForTest().row == 0; }))
+        << Row(0) << "\n" << Row(1);
+    for (int16_t r = 1; r < NUM_ROWS; ++r) EXPECT_EQ(Trimmed(r), "") << r;
+    EXPECT_EQ(RowMismatches(0, "$ "), 0);
+    const plat::Point caret = plat::caretPos();
+    EXPECT_EQ(caret.x, 5 + (4 + 2) * cell_.w);
+    EXPECT_EQ(caret.y, 5);
+    // Everything below the prompt is blank but for the caret, which may be taller than a line.
+    const plat::Point a = TextCell(1, 0), b = TextCell(NUM_ROWS, NUM_COLUMNS), c = At(caret.x, caret.y);
+    const plat::Rect caretRect{c.x, c.y, c.x + hbmCaret->surface.width, c.y + hbmCaret->surface.height};
+    EXPECT_EQ(NonWhite(Screen(), {a.x, a.y, b.x, b.y}, caretRect), 0);
+    EXPECT_TRUE(plat::saveScreenshot((std::string(QBX_BIN_DIR) + "/terminal_clear.png").c_str()));
+    termtest::lineFd = -1;
+}
+
+}  // namespace
