@@ -38,6 +38,7 @@ public:
     bool hasIcon = false;
     const CursorImage* cursor = nullptr;
     int presents = 0;
+    Surface lastFrame;  // the screen as last presented
 
 private:
     void feedScript();

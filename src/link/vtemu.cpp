@@ -218,7 +218,10 @@ void VtStatus(const char* format, ...) {
     std::memset(statusLine + used, '-', NUM_COLUMNS - used);
 }
 
-int16_t VtCalcIndex(int16_t row) { return int16_t(((top + row) % NUM_ROWS + NUM_ROWS) % NUM_ROWS); }
+int16_t VtCalcIndex(int16_t row) {
+    const int slot = (top + row) % NUM_ROWS;
+    return int16_t(slot < 0 ? slot + NUM_ROWS : slot);
+}
 
 void VtInsert(char c) {
     const uint8_t byte = uint8_t(c);

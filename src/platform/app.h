@@ -20,6 +20,7 @@ struct AppOptions {
     std::string screenshot;
     long quitAfterMs = -1;
     int scale = 0;
+    std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
     std::vector<std::string> rest;  // arguments the platform did not take
 };
 

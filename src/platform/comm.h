@@ -25,10 +25,10 @@ enum : int16_t {
     CommErrOpen = -2,
 };
 // Bits of commError's result.
-enum : uint16_t { CommErrRxOver = 0x0001, CommErrOverrun = 0x0002, CommErrFrame = 0x0008, CommErrHangup = 0x8000 };
+enum : uint16_t { CommErrRxOver = 0x0001, CommErrOverrun = 0x0002, CommErrFrame = 0x0008, CommErrTxFull = 0x0100, CommErrHangup = 0x8000 };
 // Event mask bits.
 enum : uint16_t { CommEvRxChar = 0x0001 };
-enum : uint8_t { ParityNone = 0, ParityOdd = 1, ParityEven = 2 };
+enum : uint8_t { ParityNone = 0, ParityOdd = 1, ParityEven = 2, ParityMark = 3, ParitySpace = 4 };
 enum : uint8_t { OneStopBit = 0, One5StopBits = 1, TwoStopBits = 2 };
 
 struct CommDcb {
@@ -49,7 +49,7 @@ const char* portDevice(const char* portName);
 // Returns the port id (>= 0) or a negative error code.
 int16_t openComm(const char* portName, uint16_t inQueue, uint16_t outQueue);
 int16_t closeComm(int16_t id);
-// "COM2:2400,n,8,1": port, baud, parity n/e/o, data bits 7/8, stop bits 1/1.5/2.
+// "COM2:2400,n,8,1": port, baud, parity n/e/o/m/s, data bits 5..8, stop bits 1/1.5/2.
 int16_t buildCommDcb(const char* mode, CommDcb* dcb);
 int16_t setCommState(const CommDcb* dcb);
 // Enables events; returns the address of the port's event word.

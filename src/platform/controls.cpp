@@ -2,6 +2,7 @@
 // radio buttons and check boxes, and single-line edits. Each is a child
 // window of its dialog; what it shows and holds lives in a Control record.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dialog_internal.h"

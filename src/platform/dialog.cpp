@@ -101,11 +101,8 @@ Control* defaultButton(Wnd* dlg) {
     return nullptr;
 }
 
-// Return presses the focused push button, else the default one (IdOk when
-// the template has none).
+// Return presses the default push button (IdOk when the template has none).
 void pressReturn(Wnd* dlg) {
-    Control* focused = controlOf(focusWindow());
-    if (focused && focused->dlg == dlg && isPushButton(*focused)) return clickControl(*focused);
     Control* def = defaultButton(dlg);
     if (!def) return (void)callProc(dlg, MsgCommand, IdOk, NotifyClicked << 16);
     if (isEnabled(def->wnd)) clickControl(*def);
@@ -131,12 +128,15 @@ Wnd* createDialog(Module* instance, const DialogTemplate& t, Wnd* owner, bool ce
     Wnd* dlg = createWindow(DialogClass, t.caption, StylePopup | StyleCaption | StyleModalFrame, r.left, r.top,
                             r.width(), r.height(), isWindow(owner) ? owner : nullptr, nullptr, instance);
     if (!dlg) return nullptr;
+    Wnd* boxes[MaxWindows];
+    int boxCount = 0;
     for (int i = 0; i < t.controlCount; ++i) {
         Wnd* c = createControl(dlg, t.controls[i], i);
-        // Boxes and frames lie under the controls they surround.
         Ctl kind = t.controls[i].kind;
-        if (c && (kind == Ctl::GroupBox || kind == Ctl::BlackFrame)) lowerWindow(c);
+        if (c && (kind == Ctl::GroupBox || kind == Ctl::BlackFrame)) boxes[boxCount++] = c;
     }
+    // Boxes and frames lie under the controls they surround.
+    for (int i = 0; i < boxCount; ++i) lowerWindow(boxes[i]);
     return dlg;
 }
 

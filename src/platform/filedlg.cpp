@@ -29,7 +29,7 @@ constexpr uint16_t TypeText = 1089;
 constexpr const char* ListClass = "QbxFileList";
 constexpr size_t MaxEntries = 4096;
 constexpr int ScrollStrip = 12;
-constexpr int MaxFolderChars = 48;
+constexpr int MaxFolderChars = 36;
 
 // Dialog units.
 constexpr int ListX = 8, ListY = 44, ListW = 150, ListH = 104;
@@ -37,7 +37,7 @@ constexpr int ListX = 8, ListY = 44, ListW = 150, ListH = 104;
 const ControlDef Controls[] = {
     {Ctl::Static, NoId, "File Name:", 8, 6, 100, 8, 0},
     {Ctl::Edit, NameEdit, "", 8, 16, 150, 12, CtlHScroll},
-    {Ctl::StaticNoWrap, FolderText, "", 8, 32, 204, 8, 0},
+    {Ctl::StaticNoWrap, FolderText, "", 8, 32, 150, 8, 0},
     {Ctl::Static, NoId, "List Files of Type:", 8, 152, 76, 8, 0},
     {Ctl::StaticNoWrap, TypeText, "", 86, 152, 126, 8, 0},
     {Ctl::DefPushButton, IdOk, "OK", 166, 16, 46, 14, 0},

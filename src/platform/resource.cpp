@@ -134,12 +134,13 @@ bool hotSpot(Lexer& lx, const std::string& stem, std::string_view axis) {
     return lx.literal("#define") && lx.identifier(name) && name == stem + std::string(axis) && lx.number(MaxSide, v);
 }
 
-// "static [const] unsigned char NAME_bits[] = { b, b, ... };" with exactly count bytes.
+// "static [const] [unsigned] char NAME_bits[] = { b, b, ... };" with exactly count bytes.
 bool bitsArray(Lexer& lx, const std::string& stem, size_t count, std::vector<uint8_t>& bits) {
     std::string name;
     if (!lx.literal("static")) return false;
     lx.literal("const");
-    if (!lx.literal("unsigned") || !lx.literal("char") || !lx.identifier(name) || name != stem + "_bits") return false;
+    lx.literal("unsigned");
+    if (!lx.literal("char") || !lx.identifier(name) || name != stem + "_bits") return false;
     if (!lx.literal("[") || !lx.literal("]") || !lx.literal("=") || !lx.literal("{")) return false;
     bits.clear();
     bits.reserve(count);

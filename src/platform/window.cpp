@@ -172,6 +172,7 @@ Menu* classMenu(const WndClass& cls, Module* instance) {
 
 void releaseSlot(Wnd* w) {
     unlink(w);
+    if (w->paintDc) freeDc(w->paintDc);
     if (w->menu) destroyMenu(w->menu);
     if (active == w) active = nullptr;
     *w = Wnd{};

@@ -27,17 +27,6 @@
 #include "views/misc.h"
 #include "views/tactical.h"
 
-// Until the graphics headers declare them.
-void LoadScoutBitmaps(plat::Module* instance);
-void LoadShipBitmaps(plat::Module* instance);
-void LoadAllBitmaps(plat::Module* instance);
-void DeleteAllBitmaps();
-void DeleteScoutBitmaps();
-void DeleteShipBitmaps();
-void CreateAllColors();
-void SetColors();
-void DeleteAllColors();
-
 struct ClassDef {
     const char* name;
     plat::WndProc proc;

@@ -21,6 +21,8 @@ plat::Font* debugFont = nullptr;
 
 void CreateDebug() {
     debugFont = hfntCourierNew9;
+    debugPaused = 0;
+    debugRaised = 0;
     debugRing = CreateRingBuffer(10, 60);
 }
 
@@ -67,8 +69,16 @@ int32_t DEBUGWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPar
         return 0;
     case plat::MsgPaint: PaintDebug(wnd); return 0;
     case plat::MsgLButtonDown: ToggleRaised(wnd); return 0;
-    case plat::MsgRButtonDown: debugPaused = 1; return 0;
-    case plat::MsgRButtonUp: debugPaused = 0; return 0;
+    // The capture brings the release here even off the window, so the
+    // pause cannot outlast the button.
+    case plat::MsgRButtonDown:
+        debugPaused = 1;
+        plat::setCapture(wnd);
+        return 0;
+    case plat::MsgRButtonUp:
+        debugPaused = 0;
+        if (plat::captureWindow() == wnd) plat::releaseCapture();
+        return 0;
     default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }

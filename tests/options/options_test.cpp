@@ -12,7 +12,9 @@
 
 #include "hosts/headless_host.h"
 #include "platform/app.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "settings/options.h"
 
 namespace optionstest {
@@ -47,30 +49,59 @@ std::vector<uint8_t> recordBytes() {
     return std::vector<uint8_t>(p, p + sizeof options);
 }
 
-// Keys for the next modal box or dialog, queued before it opens.
-void typeKey(uint16_t key, char ch = 0) {
+// Answers the modal boxes and dialogs as they open, one planned answer per
+// window: a timer, run by their modal loops, types the keys into each new one.
+std::vector<std::vector<plat::HostEvent>> plannedAnswers;
+size_t answersGiven = 0;
+plat::Wnd* answered = nullptr;
+char answeredCaption[64];
+
+void answerOpenDialog(plat::Wnd*, uint16_t, uint16_t, uint32_t) {
+    plat::Wnd* dlg = plat::activeDialog();
+    if (!dlg || answersGiven >= plannedAnswers.size()) return;
+    char caption[64];
+    plat::windowText(dlg, caption, sizeof caption);
+    if (dlg == answered && std::strcmp(caption, answeredCaption) == 0) return;
+    answered = dlg;
+    std::strcpy(answeredCaption, caption);
+    for (const plat::HostEvent& ev : plannedAnswers[answersGiven]) headless().push(ev);
+    ++answersGiven;
+}
+
+plat::HostEvent keyDown(uint16_t key) {
     plat::HostEvent ev;
     ev.type = plat::HostEvent::KeyDown;
     ev.key = key;
-    ev.ch = ch;
-    headless().push(ev);
-    ev.type = plat::HostEvent::KeyUp;
-    headless().push(ev);
+    return ev;
 }
-void typeText(const std::string& text) {
-    for (char c : text) {
+std::vector<plat::HostEvent> keys(std::initializer_list<uint16_t> codes) {
+    std::vector<plat::HostEvent> out;
+    for (uint16_t k : codes) out.push_back(keyDown(k));
+    return out;
+}
+void plan(std::vector<plat::HostEvent> events) { plannedAnswers.push_back(std::move(events)); }
+void answerYes() { plan(keys({plat::KeyReturn})); }  // the default button
+void answerNo() { plan(keys({plat::KeyTab, plat::KeyReturn})); }
+void answerCancel() { plan(keys({plat::KeyEscape})); }
+void answerOk() { plan(keys({plat::KeyReturn})); }
+void chooseFile(const fs::path& p) {
+    std::vector<plat::HostEvent> events;
+    for (char c : p.string()) {
         plat::HostEvent ev;
         ev.type = plat::HostEvent::Text;
         ev.ch = c;
-        headless().push(ev);
+        events.push_back(ev);
     }
+    events.push_back(keyDown(plat::KeyReturn));
+    plan(events);
 }
-void answerYes() { typeKey('Y', 'y'); }
-void answerNo() { typeKey('N', 'n'); }
-void answerCancel() { typeKey(plat::KeyEscape); }
-void chooseFile(const fs::path& p) {
-    typeText(p.string());
-    typeKey(plat::KeyReturn);
+// True when every planned answer went to a window of its own.
+bool allAnswered() {
+    bool all = answersGiven == plannedAnswers.size();
+    plannedAnswers.clear();
+    answersGiven = 0;
+    answered = nullptr;
+    return all;
 }
 
 class OptionsTest : public ::testing::Test {
@@ -83,14 +114,17 @@ protected:
         std::memset(&options, 0, sizeof options);
         traceLines.clear();
         InitOptions();
+        driver = plat::setTimer(nullptr, 0, 20, answerOpenDialog);
+        allAnswered();
     }
     void TearDown() override {
-        // Nothing typed for a box that never opened may stay behind.
+        plat::killTimer(nullptr, driver);
         plat::HostEvent ev;
         while (headless().pollEvent(ev)) {
         }
         fs::remove_all(dir);
     }
+    uint16_t driver = 0;
     void writeProfile(const std::string& value) {
         fs::create_directories(dir / "config" / "quillbex");
         std::ofstream(dir / "config" / "quillbex" / "quillbex.ini") << "[Preference]\nfile=" << value << "\n";
@@ -276,7 +310,7 @@ TEST_F(OptionsTest, ChangedOptionsAskBeforeNew) {
         MarkOptionsHaveChanged();
         c.answer(file);
         NewOptions();
-        EXPECT_TRUE(headless().scriptDone());
+        EXPECT_TRUE(allAnswered());
         EXPECT_EQ(options.keyMap['w'], c.defaultsAfter ? 'w' : 'p');
         EXPECT_EQ(optionsHaveChanged, c.flagAfter);
         const std::vector<uint8_t> saved = readFile(file);
@@ -292,6 +326,7 @@ TEST_F(OptionsTest, SaveWithoutAFileAsksForOne) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(filePath[0], '\0');
     EXPECT_EQ(optionsHaveChanged, 1);
+    EXPECT_TRUE(allAnswered());
 
     chooseFile(file);
     SaveOptions();
@@ -316,6 +351,7 @@ TEST_F(OptionsTest, OpenThroughTheDialog) {
     OpenOptions();  // the question is cancelled: no dialog, nothing changes
     EXPECT_EQ(optionsHaveChanged, 1);
     EXPECT_EQ(options.keyMap[0], 0);
+    EXPECT_TRUE(allAnswered());
 
     answerNo();
     chooseFile(file);
@@ -323,6 +359,7 @@ TEST_F(OptionsTest, OpenThroughTheDialog) {
     EXPECT_EQ(recordBytes(), content);
     EXPECT_STREQ(filePath, file.c_str());
     EXPECT_EQ(optionsHaveChanged, 0);
+    EXPECT_TRUE(allAnswered());
     ASSERT_FALSE(traceLines.empty());
     EXPECT_EQ(traceLines.back(), "szTitle=other.prf");
     for (const std::string& line : traceLines) EXPECT_EQ(line.find("sesame"), std::string::npos) << line;
@@ -333,9 +370,9 @@ TEST_F(OptionsTest, SaveThatCannotWriteKeepsTheFlag) {
     const char* readOnly = "/proc/version";
     ASSERT_TRUE(LoadOptionsFile(readOnly));
     MarkOptionsHaveChanged();
-    typeKey(plat::KeyReturn);  // OK in the error box
+    answerOk();  // the error box
     SaveOptions();
-    EXPECT_TRUE(headless().scriptDone());
+    EXPECT_TRUE(allAnswered());
     EXPECT_EQ(optionsHaveChanged, 1);
     EXPECT_STREQ(filePath, readOnly);
 }

@@ -18,7 +18,8 @@ const char* const GoodLibrary =
     "#define SHIP000_width 10\n#define SHIP000_height 2\n"
     "static unsigned char SHIP000_bits[] = {\n   0x01, 0x02, 0xff, 0x03, };\n"
     "#define Arrow_width 3\n#define Arrow_height 3\n#define Arrow_x_hot 1\n#define Arrow_y_hot 1\n"
-    "static const unsigned char Arrow_bits[] = { 0x02, 0x07, 0x02 };\n";
+    "static const unsigned char Arrow_bits[] = { 0x02, 0x07, 0x02 };\n"
+    "#define Dot_width 1\n#define Dot_height 1\nstatic char Dot_bits[] = { 0x01 };\n";
 
 std::string writeLibrary(const std::string& text) {
     char tmpl[] = "/tmp/qbx_lib_XXXXXX";
@@ -57,6 +58,10 @@ TEST(Library, GoodFileGivesEveryPictureByNameInAnyCase) {
     plat::Bitmap* arrow = plat::loadBitmap(l.lib, "ARROW");
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(isSet(arrow, 1, 0) && !isSet(arrow, 0, 0) && isSet(arrow, 0, 1));
+    plat::Bitmap* dot = plat::loadBitmap(l.lib, "dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(isSet(dot, 0, 0));
+    plat::deleteBitmap(dot);
     EXPECT_EQ(plat::loadBitmap(l.lib, "SHIP001"), nullptr);
     plat::deleteBitmap(ship);
     plat::deleteBitmap(arrow);
@@ -119,6 +124,11 @@ TEST(Registry, LookupsIgnoreCaseAndUnknownNamesGiveNull) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(plat::findAccelerators("other", &count), nullptr);
     EXPECT_EQ(count, 0);
+
+    static const plat::MenuItemDef menu[] = {{plat::MenuKind::Item, 101, "&New"}, {plat::MenuKind::End, 0, nullptr}};
+    plat::registerMenu("TestMenu", menu);
+    EXPECT_EQ(plat::findMenu("testmenu"), menu);
+    EXPECT_EQ(plat::findMenu("OtherMenu"), nullptr);
 
     static const plat::DialogTemplate tmpl{"T", 0, 0, 10, 10, nullptr, 0};
     plat::registerDialog("TestDialog", &tmpl);

@@ -272,16 +272,18 @@ TEST_F(HandlerTest, RecordsBeyondCapacityAreDropped) {
         int size;
         int16_t* count;
         int16_t capacity;
-    } cases[] = {{3, 5, &TacShipCount, TAC_SHIP_MAX},     {4, 4, &TacPlanetCount, TAC_PLANET_MAX},
-                 {6, 3, &TacExplodCount, TAC_EXPLOD_MAX}, {7, 5, &TacLineCount, TAC_LINE_MAX},
-                 {5, 3, &TacTorpCount, TAC_TORP_MAX},     {21, 3, &TacTorpCount, TAC_TORP_MAX}};
+        bool accumulates;
+    } cases[] = {{3, 5, &TacShipCount, TAC_SHIP_MAX, false},     {4, 4, &TacPlanetCount, TAC_PLANET_MAX, false},
+                 {6, 3, &TacExplodCount, TAC_EXPLOD_MAX, false}, {7, 5, &TacLineCount, TAC_LINE_MAX, false},
+                 {5, 3, &TacTorpCount, TAC_TORP_MAX, true},      {21, 3, &TacTorpCount, TAC_TORP_MAX, true}};
     for (auto c : cases) {
         SCOPED_TRACE(int(c.type));
         resetAll();
         Deliver(10, {});
         Bytes body(size_t(255 / c.size * c.size), 0);
         for (int round = 0; round < 3; round++) Deliver(c.type, body);
-        EXPECT_EQ(*c.count, c.capacity);
+        int sent = 255 / c.size * (c.accumulates ? 3 : 1);
+        EXPECT_EQ(*c.count, std::min<int>(c.capacity, sent));
     }
 }
 

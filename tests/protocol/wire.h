@@ -26,13 +26,14 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 enum class Framer { Play, Comm };
 
 inline void Feed(const Bytes& chunk, Framer framer = Framer::Play) {
-    std::memcpy(inbuf, chunk.data(), chunk.size());
+    if (!chunk.empty()) std::memcpy(inbuf, chunk.data(), chunk.size());
     if (framer == Framer::Play)
         ProcessSerialDuringPlay(int16_t(chunk.size()));
     else
         ProcessSerialDuringComm(int16_t(chunk.size()));
 }
 
-inline void Deliver(uint8_t type, const Bytes& body) { Feed(Pkt(type, body)); }
+// The trailing byte between packets lets an empty packet complete at once.
+inline void Deliver(uint8_t type, const Bytes& body) { Feed(Cat({Pkt(type, body), {0x0A}})); }
 
 }  // namespace prototest

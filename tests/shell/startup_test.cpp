@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
@@ -204,16 +205,21 @@ TEST(StartupChild, DISABLED_MissingShipLibrary) {
     setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
     resetDoubles();
     // The box is up while start-up waits for it: photograph it, then press OK.
-    std::vector<plat::ScriptStep> steps(2);
-    steps[0].atMs = 0;
-    steps[0].kind = plat::ScriptStep::Shot;
-    steps[0].file = std::getenv("QBX_BOX_SHOT");
-    steps[1].atMs = 0;
-    steps[1].event.type = plat::HostEvent::KeyDown;
-    steps[1].event.key = plat::KeyReturn;
-    headless().loadScript(steps);
+    static int boxesSeen = 0;
+    uint16_t timer = plat::setTimer(nullptr, 0, 20, [](plat::Wnd*, uint16_t, uint16_t, uint32_t) {
+        plat::Wnd* box = plat::activeDialog();
+        if (!box || boxesSeen > 0) return;
+        ++boxesSeen;
+        plat::composeScreen();
+        plat::saveScreenshot(std::getenv("QBX_BOX_SHOT"));
+        plat::HostEvent ev;
+        ev.type = plat::HostEvent::KeyDown;
+        ev.key = plat::KeyReturn;
+        headless().push(ev);
+    });
     EXPECT_FALSE(StartQuillbex());
-    EXPECT_TRUE(headless().scriptDone());
+    plat::killTimer(nullptr, timer);
+    EXPECT_EQ(boxesSeen, 1);
     EXPECT_EQ(calls, std::vector<std::string>{"SerialClose"}) << "nothing loaded, no port opened";
     EXPECT_EQ(hWndMain, nullptr);
     EXPECT_EQ(hWndConsole, nullptr);

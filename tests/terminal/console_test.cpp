@@ -1,25 +1,26 @@
 // The console window on the headless screen: its size, typing, focus and
-// caret, the drawn terminal screen, and a real shell on a pseudo-terminal.
+// caret, the drawn terminal screen, and a real shell at the far end of the
+// client's serial port (a pseudo-terminal).
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "doubles.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "hosts/headless_host.h"
 #include "link/console.h"
+#include "link/serial.h"
 #include "link/vtemu.h"
+#include "platform/comm.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "resources/resources.h"
+#include "settings/options.h"
+#include "support/pty.h"
 
 namespace {
 
@@ -43,6 +44,16 @@ void RegisterClasses() {
     console.proc = CONSOLEWNDPROC;
     console.background = plat::stockBrush(plat::Stock::WhiteBrush);
     plat::registerClass(console);
+}
+
+// The console font and the caret picture, as start-up creates them.
+void LoadConsoleResources() {
+    if (hfntCourierNew9) return;
+    plat::Dc* dc = plat::getDc(nullptr);
+    CreateAllFonts(dc);
+    plat::releaseDc(nullptr, dc);
+    RegisterProgramBitmaps();
+    LoadAllBitmaps(plat::programModule());
 }
 
 void PumpMessages() {
@@ -115,8 +126,12 @@ protected:
         plat::setHost(&host_);
         host_.setManualClock(true);
         RegisterClasses();
-        termtest::LoadConsoleResources();
-        termtest::written.clear();
+        LoadConsoleResources();
+        ASSERT_TRUE(line_.ok());
+        plat::setPortDevice("COM1", PortDevice().c_str());
+        options.comPort = 0;
+        SerialOpen();
+        ASSERT_GE(idModemDev, 0);
         main_ = plat::createWindow("TerminalTestMainClass", "Quillbex", plat::StyleVisible, 0, 0, plat::ScreenWidth,
                                    plat::ScreenHeight, nullptr, nullptr, nullptr);
         other_ = plat::createWindow("TerminalTestMainClass", "", plat::StyleChild | plat::StyleVisible, 0, 0, 300,
@@ -131,11 +146,14 @@ protected:
         PumpMessages();
     }
     void TearDown() override {
+        SerialClose();
         plat::destroyWindow(main_);
         PumpMessages();
         plat::setHost(nullptr);
     }
 
+    // The client's port: by default the slave of a pseudo-terminal whose master the test holds.
+    virtual std::string PortDevice() { return line_.slavePath(); }
     void Insert(const std::string& s) {
         InsertConsole(reinterpret_cast<const uint8_t*>(s.data()), int16_t(s.size()));
         PumpMessages();
@@ -171,6 +189,7 @@ protected:
     }
 
     plat::HeadlessHost host_;
+    qbxtest::PtyPair line_;
     plat::Wnd* main_ = nullptr;
     plat::Wnd* other_ = nullptr;
     plat::Wnd* console_ = nullptr;
@@ -190,14 +209,14 @@ TEST_F(Console, SizedFromItsFontAtTheTopLeft) {
 
 TEST_F(Console, TypedCharactersGoOutAsOneByteEachWithoutEcho) {
     Type("a");
-    EXPECT_EQ(termtest::written, (std::vector<uint8_t>{0x61}));
+    EXPECT_EQ(line_.read(1, 2000), (std::vector<uint8_t>{0x61}));
     EXPECT_EQ(Trimmed(0), "");
 
-    termtest::written.clear();
     for (uint16_t key : {plat::KeyBack, plat::KeyReturn, plat::KeyEscape, plat::KeyTab, plat::KeyLeft,
                          plat::KeyDelete, plat::KeyF1, plat::KeyUp})
         Key(key);
-    EXPECT_EQ(termtest::written, (std::vector<uint8_t>{0x08, 0x0D, 0x1B, 0x09}));
+    EXPECT_EQ(line_.read(4, 2000), (std::vector<uint8_t>{0x08, 0x0D, 0x1B, 0x09}));
+    EXPECT_TRUE(line_.drain(100).empty());
     EXPECT_EQ(VtCursorForTest().column, 0);
 }
 
@@ -272,61 +291,29 @@ TEST_F(Console, ResetRepaintsFromScratch) {
     EXPECT_EQ(NonWhite(Screen(), {o.x + client.right - 4, o.y, o.x + client.right, o.y + client.bottom}), 0);
 }
 
-// A shell on its own pseudo-terminal, the far end of the client's line.
-class Shell {
-public:
-    Shell() {
-        struct winsize ws {};
-        ws.ws_row = NUM_ROWS;
-        ws.ws_col = NUM_COLUMNS;
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            setenv("TERM", "vt100", 1);
-            setenv("PS1", "$ ", 1);
-            unsetenv("ENV");
-            execlp("sh", "sh", "-i", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Shell() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-    }
-    bool ok() const { return pid_ > 0 && master_ >= 0; }
-    int fd() const { return master_; }
-
-private:
-    int master_ = -1;
-    pid_t pid_ = -1;
-};
-
+// The far end of the port is an interactive shell on the pseudo-terminal
+// whose master is the line, its terminal set up as a login would leave it.
 class ConsoleWithShell : public Console {
 protected:
-    // Reads the line into the console, as the idle poll does, until the
-    // terminal screen satisfies done or five seconds pass.
+    std::string PortDevice() override {
+        return "exec:stty sane rows 24 cols 80; TERM=vt100 PS1='$ ' ENV= exec sh -i";
+    }
+    // Has the console take what the port received, as the idle poll does,
+    // until done holds or five seconds pass.
     bool RunUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            pollfd p{shell_.fd(), POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            uint8_t buf[4096];
-            const ssize_t n = read(shell_.fd(), buf, sizeof buf);
-            if (n <= 0) return done();
-            InsertConsole(buf, int16_t(n));
+            const int16_t n = SerialPoll();
+            if (n > 0) InsertConsole(inbuf, n);
+            if (n <= 0) poll(nullptr, 0, 10);
             PumpMessages();
         }
         return true;
     }
-    Shell shell_;
 };
 
 TEST_F(ConsoleWithShell, EchoAndClearThroughTheConsole) {
-    ASSERT_TRUE(shell_.ok());
-    termtest::lineFd = shell_.fd();
     ASSERT_TRUE(RunUntil([] { return Trimmed(0) == "$"; })) << Row(0);
 
     Type("echo hello");
@@ -355,7 +342,6 @@ TEST_F(ConsoleWithShell, EchoAndClearThroughTheConsole) {
     const plat::Rect caretRect{c.x, c.y, c.x + hbmCaret->surface.width, c.y + hbmCaret->surface.height};
     EXPECT_EQ(NonWhite(Screen(), {a.x, a.y, b.x, b.y}, caretRect), 0);
     EXPECT_TRUE(plat::saveScreenshot((std::string(QBX_BIN_DIR) + "/terminal_clear.png").c_str()));
-    termtest::lineFd = -1;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void OpenFonts() {
     misc6x10 = OpenFont((misc + "6x10.pcf.gz").c_str(), 10);
     helvB08 = OpenFont((dpi75 + "helvB08.pcf.gz").c_str(), 11);
     helvB10 = OpenFont((dpi75 + "helvB10.pcf.gz").c_str(), 14);
-    titleFont = OpenFont((ttf + "LiberationSans-Bold.ttf").c_str(), 40);
+    titleFont = OpenFont((ttf + "LiberationSans-Bold.ttf").c_str(), 36);
     subtitleFont = OpenFont((ttf + "LiberationSerif-BoldItalic.ttf").c_str(), 26);
 }
 
@@ -356,7 +356,7 @@ void Titles() {
     Canvas top(202, 77);
     top.frame(0, 0, 201, 76);
     top.frame(2, 2, 199, 74);
-    Centered(top, titleFont, 101, 12, "QUILLBEX");
+    Centered(top, titleFont, 101, 14, "QUILLBEX");
     top.hline(20, 181, 58);
     Centered(top, misc6x10, 101, 62, "space combat by modem");
     Stars(top, 3, 40);

@@ -38,7 +38,7 @@ Region PairBar(double u0, double v0, double u1, double v1, double r) {
 
 // Size of each class, as a fraction of the largest hull.
 double Scale(int cls) {
-    static const double scale[Classes] = {0.6, 0.72, 0.86, 1.0, 0.86, 1.0};
+    static const double scale[Classes] = {0.55, 0.72, 0.86, 1.0, 0.84, 1.0};
     return scale[cls];
 }
 
@@ -50,10 +50,12 @@ Region Federation(int cls, double s) {
     double saucer = (cls == DD ? 2.6 : cls == BB ? 3.6 : 3.2) * s;
     double span = (cls == AS ? 5.0 : 4.4) * s;
     double nacelle = (cls == BB ? 1.2 : 0.95) * s;
+    if (cls == SC)  // a saucer and a single engine behind it
+        return pic::unite({Disc(0, -2.4 * s, 3.8 * s, 3.6 * s), Bar(0, 0, 0, 6.8 * s, 1.5 * s)});
     std::vector<Region> parts = {Disc(0, -3.0 * s, saucer, saucer * 0.95), Bar(0, -1.0 * s, 0, 3.6 * s, 1.0 * s),
                                  PairBar(span, 0.2 * s, span, 6.6 * s, nacelle),
                                  PairBar(0.4, 2.2 * s, span, 3.4 * s, 0.55 * s)};
-    if (cls == AS) parts.push_back(Disc(0, 3.2 * s, 2.2 * s, 2.0 * s));  // troop pod
+    if (cls == AS) parts.push_back(pic::box(C - 3.4 * s, C + 1.0 * s, C + 3.4 * s, C + 5.4 * s));  // troop pod
     if (cls == BB) parts.push_back(Disc(0, 2.6 * s, 1.8 * s, 2.4 * s));
     return pic::unite(parts);
 }
@@ -71,23 +73,25 @@ Region Romulan(int cls, double s) {
         Poly({{0, -6.8 * s}, {root, -1.6 * s}, {wing, 4.4 * s}, {wing * 0.55, 5.6 * s}, {0, 2.8 * s},
               {-wing * 0.55, 5.6 * s}, {-wing, 4.4 * s}, {-root, -1.6 * s}}),
         Disc(0, -4.6 * s, 1.3 * s, 2.0 * s)};
-    if (cls == AS || cls == BB) parts.push_back(Disc(0, 1.8 * s, 2.4 * s, 2.6 * s));
+    if (cls == BB) parts.push_back(Disc(0, 1.8 * s, 2.4 * s, 2.6 * s));
+    if (cls == AS) parts.push_back(pic::box(C - 3.0 * s, C - 1.0 * s, C + 3.0 * s, C + 6.4 * s));
+    if (cls == SC) return pic::subtract(pic::unite(parts), Disc(0, 4.8 * s, 2.4 * s, 2.4 * s));  // a forked tail
     return pic::unite(parts);
 }
 
 // Klingon: a command bulb on a long neck ahead of a broad wing body.
 Region Klingon(int cls, double s) {
     if (cls == SB)  // three arms around a hub
-        return pic::unite({Disc(0, 0, 3.0, 3.0), Bar(0, 0, 0, -6.4, 1.2), Bar(0, 0, 5.5, 3.2, 1.2),
-                           Bar(0, 0, -5.5, 3.2, 1.2), Disc(0, -6.0, 1.6, 1.4), Disc(5.2, 3.0, 1.6, 1.4),
-                           Disc(-5.2, 3.0, 1.6, 1.4)});
+        return pic::unite({pic::ringRegion(C, C, 5.0, 1.8), Disc(0, 0, 1.4, 1.4), Disc(0, -5.4, 2.0, 2.0),
+                           Disc(4.7, 2.7, 2.0, 2.0), Disc(-4.7, 2.7, 2.0, 2.0)});
     double wing = (cls == DD ? 5.0 : cls == BB ? 6.8 : 6.0) * s;
     double bulb = (cls == BB ? 2.2 : 1.8) * s;
     std::vector<Region> parts = {Disc(0, -5.4 * s, bulb, bulb * 0.9), Bar(0, -4.0 * s, 0, 1.0 * s, 0.75 * s),
                                  Poly({{0, -0.4 * s}, {wing, 3.6 * s}, {wing, 5.6 * s}, {0, 3.4 * s}, {-wing, 5.6 * s},
                                        {-wing, 3.6 * s}}),
                                  PairBar(wing, 2.6 * s, wing, 6.6 * s, 0.9 * s)};
-    if (cls == AS) parts.push_back(Disc(0, 3.6 * s, 2.6 * s, 2.2 * s));
+    if (cls == SC) parts.pop_back();
+    if (cls == AS) parts.push_back(pic::box(C - 3.2 * s, C + 1.0 * s, C + 3.2 * s, C + 6.6 * s));
     if (cls == BB) parts.push_back(Bar(0, 0, 0, 5.0 * s, 1.6 * s));
     return pic::unite(parts);
 }
@@ -112,7 +116,9 @@ Region Independent(int cls, double s) {
     if (cls == SB)  // a square frame with a hub
         return pic::unite({pic::subtract(pic::box(C - 6.8, C - 6.8, C + 6.8, C + 6.8), pic::box(C - 5.0, C - 5.0, C + 5.0, C + 5.0)),
                            Disc(0, 0, 2.4, 2.4), Bar(-5.5, -5.5, 5.5, 5.5, 0.7), Bar(-5.5, 5.5, 5.5, -5.5, 0.7)});
-    double half = (cls == DD ? 2.0 : cls == AS ? 3.6 : cls == BB ? 3.4 : 2.8) * s;
+    double half = (cls == DD ? 1.6 : cls == AS ? 3.6 : cls == BB ? 3.4 : 2.8) * s;
+    if (cls == SC) return pic::unite({pic::box(C - 2.6 * s, C - 4.4 * s, C + 2.6 * s, C + 5.0 * s),
+                                      pic::box(C - 1.0 * s, C - 7.0 * s, C + 1.0 * s, C - 4.0 * s)});
     return pic::unite({pic::box(C - half, C - 4.8 * s, C + half, C + 4.2 * s),
                        pic::box(C - 1.2 * s, C - 6.8 * s, C + 1.2 * s, C - 4.0 * s),
                        pic::box(C - half - 1.4 * s, C + 2.2 * s, C - half + 0.4 * s, C + 6.6 * s),

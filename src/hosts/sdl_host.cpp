@@ -1,0 +1,424 @@
+#include "hosts/sdl_host.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/window.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int BeepHz = 880;
+constexpr int BeepMs = 120;
+constexpr int AudioRate = 22050;
+
+int msUntil(uint32_t now, uint32_t deadline) {
+    if (deadline == UINT32_MAX) return -1;
+    int32_t left = int32_t(deadline - now);
+    return left < 0 ? 0 : left;
+}
+
+// Waits of -1 have no limit.
+int earlier(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+// Watches the serial descriptors while the main thread sleeps in SDL's
+// event wait, and wakes it with an event when one becomes readable. It never
+// reads: all reading stays on the main thread.
+class Watcher {
+public:
+    bool start(uint32_t wakeType) {
+        wakeType_ = wakeType;
+        if (pipe2(kick_, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        cv_.notify_one();
+        kick();
+        thread_.join();
+        ::close(kick_[0]);
+        ::close(kick_[1]);
+    }
+
+    void arm(const int* fds, int count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fds_.assign(fds, fds + count);
+            armed_ = true;
+        }
+        cv_.notify_one();
+    }
+
+    void disarm() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            armed_ = false;
+        }
+        kick();
+    }
+
+private:
+    void kick() {
+        char b = 0;
+        [[maybe_unused]] ssize_t n = ::write(kick_[1], &b, 1);
+    }
+
+    void drainKicks() {
+        char buf[64];
+        while (::read(kick_[0], buf, sizeof buf) > 0) {
+        }
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return armed_ || quit_; });
+            if (quit_) return;
+            std::vector<pollfd> pfds;
+            for (int fd : fds_) pfds.push_back(pollfd{fd, POLLIN, 0});
+            pfds.push_back(pollfd{kick_[0], POLLIN, 0});
+            lock.unlock();
+            while (poll(pfds.data(), pfds.size(), -1) < 0 && errno == EINTR) {
+            }
+            drainKicks();
+            lock.lock();
+            bool ready = std::any_of(pfds.begin(), pfds.end() - 1, [](const pollfd& p) { return p.revents != 0; });
+            // One wake-up per wait: the line stays readable until the main thread reads it.
+            if (armed_ && ready) {
+                armed_ = false;
+                SDL_Event ev{};
+                ev.type = wakeType_;
+                SDL_PushEvent(&ev);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<int> fds_;
+    bool armed_ = false;
+    bool quit_ = false;
+    int kick_[2] = {-1, -1};
+    uint32_t wakeType_ = 0;
+    std::thread thread_;
+};
+
+uint16_t keyOf(SDL_Keycode sym) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return uint16_t('A' + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9) return uint16_t(sym);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return uint16_t(KeyF1 + (sym - SDLK_F1));
+    switch (sym) {
+    case SDLK_BACKSPACE: return KeyBack;
+    case SDLK_TAB: return KeyTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyReturn;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return KeyShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return KeyControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return KeyAlt;
+    case SDLK_ESCAPE: return KeyEscape;
+    case SDLK_SPACE: return KeySpace;
+    case SDLK_PAGEUP: return KeyPageUp;
+    case SDLK_PAGEDOWN: return KeyPageDown;
+    case SDLK_END: return KeyEnd;
+    case SDLK_HOME: return KeyHome;
+    case SDLK_LEFT: return KeyLeft;
+    case SDLK_UP: return KeyUp;
+    case SDLK_RIGHT: return KeyRight;
+    case SDLK_DOWN: return KeyDown;
+    case SDLK_INSERT: return KeyInsert;
+    case SDLK_DELETE: return KeyDelete;
+    default: return 0;
+    }
+}
+
+void setModifiers(HostEvent& ev, uint16_t mod) {
+    ev.alt = (mod & KMOD_ALT) != 0;
+    ev.shift = (mod & KMOD_SHIFT) != 0;
+    ev.ctrl = (mod & KMOD_CTRL) != 0;
+}
+
+// Latin-1 characters of UTF-8 text; others have no place in the program's 8-bit text.
+void textEvents(const char* utf8, std::deque<HostEvent>& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s) {
+        uint32_t cp = *s;
+        int extra = cp < 0x80 ? 0 : (cp & 0xE0) == 0xC0 ? 1 : (cp & 0xF0) == 0xE0 ? 2 : 3;
+        if (extra) cp &= 0x3F >> extra;
+        ++s;
+        for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*s++ & 0x3F);
+        if (cp < 0x20 || cp == 0x7F || cp > 0xFF) continue;
+        HostEvent ev;
+        ev.type = HostEvent::Text;
+        ev.ch = char(cp);
+        out.push_back(ev);
+    }
+}
+
+uint8_t reverseBits(uint8_t b) {
+    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+}  // namespace
+
+struct SdlHost::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    Surface last;
+    std::deque<HostEvent> queue;
+    ScriptPlayer player;
+    Watcher watcher;
+    uint32_t wakeType = 0;
+    bool audioTried = false;
+    SDL_AudioDeviceID audio = 0;
+    uint32_t beepEnds = UINT32_MAX;
+    SDL_Cursor* arrow = nullptr;
+    std::vector<std::pair<const CursorImage*, SDL_Cursor*>> cursors;
+
+    ~Impl() {
+        watcher.stop();
+        if (audio) SDL_CloseAudioDevice(audio);
+        for (auto& c : cursors) SDL_FreeCursor(c.second);
+        if (arrow) SDL_FreeCursor(arrow);
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    uint32_t now() const { return uint32_t(SDL_GetTicks64()); }
+
+    void redraw() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    void feedScript() {
+        ScriptStep step;
+        while (player.take(now(), false, step)) playStep(step, queue);
+    }
+
+    // The audio device is open only while a beep sounds, so an idle program runs no audio thread.
+    void endBeep() {
+        if (!audio || int32_t(now() - beepEnds) < 0) return;
+        SDL_CloseAudioDevice(audio);
+        audio = 0;
+        beepEnds = UINT32_MAX;
+    }
+
+    void beep() {
+        if (!audioTried) {
+            audioTried = true;
+            SDL_InitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (!audio && SDL_WasInit(SDL_INIT_AUDIO)) {
+            SDL_AudioSpec want{}, have{};
+            want.freq = AudioRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
+        if (!audio) return;  // no sound device: the beep is silent
+        std::vector<int16_t> wave(AudioRate * BeepMs / 1000);
+        int half = AudioRate / BeepHz / 2;
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = (i / size_t(half)) % 2 ? 3000 : -3000;
+        SDL_ClearQueuedAudio(audio);
+        SDL_QueueAudio(audio, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
+        SDL_PauseAudioDevice(audio, 0);
+        beepEnds = now() + BeepMs + 100;
+    }
+
+    void translate(const SDL_Event& e) {
+        HostEvent ev;
+        switch (e.type) {
+        case SDL_QUIT: ev.type = HostEvent::Quit; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.type = e.type == SDL_KEYDOWN ? HostEvent::KeyDown : HostEvent::KeyUp;
+            ev.key = keyOf(e.key.keysym.sym);
+            if (!ev.key) return;
+            setModifiers(ev, e.key.keysym.mod);
+            if (e.key.keysym.sym > ' ' && e.key.keysym.sym < 0x7F) ev.ch = char(e.key.keysym.sym);
+            break;
+        case SDL_TEXTINPUT:
+            // An Alt+key arrives as a key and as text; the key is the one that counts.
+            if (SDL_GetModState() & KMOD_ALT) return;
+            return textEvents(e.text.text, queue);
+        case SDL_MOUSEMOTION:
+            ev.type = HostEvent::MouseMove;
+            ev.x = e.motion.x;
+            ev.y = e.motion.y;
+            setModifiers(ev, uint16_t(SDL_GetModState()));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
+                e.button.button != SDL_BUTTON_MIDDLE)
+                return;
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? HostEvent::MouseDown : HostEvent::MouseUp;
+            ev.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            // Coordinates are on the logical screen; the letterbox lies outside it.
+            ev.x = e.button.x;
+            ev.y = e.button.y;
+            setModifiers(ev, uint16_t(SDL_GetModState()));
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
+            return;
+        default: return;  // the watcher's wake-up among them
+        }
+        queue.push_back(ev);
+    }
+};
+
+std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    int s = scale;
+    if (s <= 0) {
+        SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        s = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+    }
+    uint32_t flags = SDL_WINDOW_RESIZABLE | (scale <= 0 ? SDL_WINDOW_MAXIMIZED : 0);
+    impl->window = SDL_CreateWindow("Quillbex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * s,
+                                    ScreenHeight * s, flags);
+    if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (impl->renderer)
+        impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                          ScreenWidth, ScreenHeight);
+    impl->wakeType = SDL_RegisterEvents(1);
+    if (!impl->texture || impl->wakeType == uint32_t(-1) || !impl->watcher.start(impl->wakeType)) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(impl->renderer, ScreenWidth, ScreenHeight);
+    SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
+    impl->redraw();
+    return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
+}
+
+SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlHost::~SdlHost() = default;
+
+void SdlHost::present(const Surface& screen) {
+    if (screen.width != ScreenWidth || screen.height != ScreenHeight) return;
+    impl_->last = screen;
+    SDL_UpdateTexture(impl_->texture, nullptr, screen.pixels.data(), ScreenWidth * int(sizeof(Color)));
+    impl_->redraw();
+}
+
+bool SdlHost::pollEvent(HostEvent& ev) {
+    impl_->feedScript();
+    impl_->endBeep();
+    SDL_Event e;
+    while (impl_->queue.empty() && SDL_PollEvent(&e)) impl_->translate(e);
+    if (impl_->queue.empty()) return false;
+    ev = impl_->queue.front();
+    impl_->queue.pop_front();
+    return true;
+}
+
+void SdlHost::wait(const int* fds, int fdCount, uint32_t deadlineMs) {
+    Impl& h = *impl_;
+    if (!h.queue.empty()) return;
+    // The loop is idle, so a due shot shows every earlier input handled.
+    ScriptStep step;
+    if (h.player.take(h.now(), true, step)) return playStep(step, h.queue);
+    h.endBeep();
+    uint32_t now = h.now();
+    int timeout = earlier(earlier(msUntil(now, deadlineMs), msUntil(now, h.player.nextAt())), msUntil(now, h.beepEnds));
+    if (fdCount > 0) h.watcher.arm(fds, fdCount);
+    SDL_Event e;
+    int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    if (fdCount > 0) h.watcher.disarm();
+    if (got) h.translate(e);
+}
+
+uint32_t SdlHost::nowMs() { return impl_->now(); }
+void SdlHost::beep() { impl_->beep(); }
+void SdlHost::minimize() { SDL_MinimizeWindow(impl_->window); }
+void SdlHost::maximize() { SDL_MaximizeWindow(impl_->window); }
+void SdlHost::restore() { SDL_RestoreWindow(impl_->window); }
+bool SdlHost::isMinimized() { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0; }
+void SdlHost::flash(bool on) { SDL_FlashWindow(impl_->window, on ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL); }
+
+void SdlHost::setCursor(const CursorImage* c) {
+    Impl& h = *impl_;
+    if (!c || !c->bits || c->width <= 0 || c->height <= 0) {
+        if (!h.arrow) h.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        SDL_SetCursor(h.arrow);
+        return;
+    }
+    for (auto& known : h.cursors)
+        if (known.first == c) return SDL_SetCursor(known.second);
+    // SDL wants rows of whole bytes, most significant bit first; the padding stays transparent.
+    int rowBytes = (c->width + 7) / 8;
+    std::vector<uint8_t> data(size_t(rowBytes * c->height)), mask(data.size());
+    for (int y = 0; y < c->height; ++y)
+        for (int x = 0; x < rowBytes; ++x) {
+            size_t i = size_t(y * rowBytes + x);
+            int used = std::min(8, c->width - x * 8);
+            uint8_t keep = uint8_t(0xFF << (8 - used));
+            data[i] = reverseBits(c->bits[i]) & keep;
+            mask[i] = (c->mask ? reverseBits(c->mask[i]) : 0xFF) & keep;
+        }
+    SDL_Cursor* made = SDL_CreateCursor(data.data(), mask.data(), rowBytes * 8, c->height, c->hotX, c->hotY);
+    if (!made) return;
+    h.cursors.emplace_back(c, made);
+    SDL_SetCursor(made);
+}
+
+void SdlHost::setIcon(int width, int height, const uint8_t* bits) {
+    if (!bits || width <= 0 || height <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+        for (int x = 0; x < width; ++x) {
+            bool black = bits[y * rowBytes + x / 8] & (1 << (x % 8));
+            row[x] = black ? 0xFF000000 : 0xFFFFFFFF;
+        }
+    }
+    SDL_SetWindowIcon(impl_->window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void SdlHost::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title ? title : ""); }
+
+void SdlHost::loadScript(std::vector<ScriptStep> steps) { impl_->player.load(std::move(steps)); }
+
+const Surface& SdlHost::lastFrame() const { return impl_->last; }
+
+}  // namespace plat

@@ -1,0 +1,167 @@
+// A whole game through the real program: the headless client dials the
+// practice relay on a pseudo-terminal, logs in, starts the relay, joins,
+// flies, dies, joins again and quits back to the terminal. Screenshots
+// along the way are checked where each window shows on the 640x480 screen.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/png.h"
+
+namespace {
+
+struct Rect { int x0, y0, x1, y1; };  // screen pixels, end exclusive
+// Where the windows of the play layout land on the screen (menu bar 18 rows).
+constexpr Rect Console{10, 30, 590, 380};
+constexpr Rect RaceBoxes{2, 322, 300, 392};
+constexpr Rect OwnShipArea{178, 196, 198, 216};   // the middle of the tactical view
+constexpr Rect Galactic{376, 20, 625, 268};
+constexpr Rect WarpBar{440, 326, 530, 332};
+constexpr Rect MessageStrip{2, 396, 490, 478};
+constexpr Rect MessageTop{2, 20, 490, 240};      // seen only while the message window is raised
+
+struct Shots {
+    std::string dir;
+    plat::Surface get(const std::string& name) const {
+        plat::Surface s;
+        EXPECT_TRUE(plat::loadPng((dir + "/" + name + ".png").c_str(), s)) << name;
+        return s;
+    }
+};
+
+bool R(uint32_t c) { return ((c >> 16) & 0xFF) > 128; }
+bool G(uint32_t c) { return ((c >> 8) & 0xFF) > 128; }
+bool B(uint32_t c) { return (c & 0xFF) > 128; }
+
+template <typename Pred>
+int Count(const plat::Surface& s, Rect r, Pred pred) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1 && y < s.height; ++y)
+        for (int x = r.x0; x < r.x1 && x < s.width; ++x) n += pred(s.at(x, y) & 0xFFFFFF);
+    return n;
+}
+int Lit(const plat::Surface& s, Rect r) { return Count(s, r, [](uint32_t c) { return c != 0; }); }
+int White(const plat::Surface& s, Rect r) { return Count(s, r, [](uint32_t c) { return c == 0xFFFFFF; }); }
+int Differ(const plat::Surface& a, const plat::Surface& b, Rect r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+int Area(Rect r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
+
+// The four race colours of the insignia: yellow, red, green and cyan pixels.
+int RaceColoursIn(const plat::Surface& s, Rect r) {
+    int yellow = Count(s, r, [](uint32_t c) { return R(c) && G(c) && !B(c); });
+    int red = Count(s, r, [](uint32_t c) { return R(c) && !G(c) && !B(c); });
+    int green = Count(s, r, [](uint32_t c) { return !R(c) && G(c) && !B(c); });
+    int cyan = Count(s, r, [](uint32_t c) { return !R(c) && G(c) && B(c); });
+    return (yellow > 5) + (red > 5) + (green > 5) + (cyan > 5);
+}
+int Klingon(const plat::Surface& s, Rect r) { return Count(s, r, [](uint32_t c) { return !R(c) && G(c) && !B(c); }); }
+
+// Runs the program to its end (or kills it after a minute); returns its exit status.
+int RunProgram(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    for (int waited = 0; waited < 60000; waited += 50) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(50 * 1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -2;
+}
+
+}  // namespace
+
+TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
+    std::string dirTemplate = ::testing::TempDir() + "qbx-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
+    Shots shots{dirTemplate};
+    const std::string bin = QBX_BIN_DIR;
+    const std::string script = shots.dir + "/play.txt";
+    {
+        std::ofstream out(script);
+        const std::string d = shots.dir + "/";
+        out << "500 alt d\n"                         // Dial
+               "1500 text pilot\n1600 char \\r\n"    // login
+               "2000 text secret\n2100 char \\r\n"   // password
+               "2600 shot " << d << "term.png\n"
+               "2700 alt n\n"                        // Start ELX
+               "4300 shot " << d << "entry.png\n"
+               "4400 move 200 350\n4500 char c\n"    // a Klingon cruiser
+               "6000 move 188 206\n"
+               "6100 shot " << d << "play_a.png\n"
+               "6200 char 5\n"                       // warp 5
+               "6300 click right 300 100\n"          // course toward the pointer
+               "6500 click left 250 150\n"           // torpedo
+               "6600 click middle 200 100\n"         // phaser
+               "6700 char s\n"                       // shield
+               "8500 shot " << d << "play_b.png\n"
+               "8600 alt p\n9000 click left 250 440\n"   // player list, window raised
+               "9400 shot " << d << "plist.png\n"
+               "9500 click left 250 440\n9600 alt p\n"
+               "17000 shot " << d << "again.png\n"   // died: the entry window is back
+               "17100 move 200 350\n17200 char c\n"
+               "19000 move 188 206\n"
+               "19100 shot " << d << "play_c.png\n"
+               "19200 char Q\n"
+               "21000 shot " << d << "back.png\n"
+               "21100 quit\n";
+    }
+    const std::string relay = "exec:" + bin + "/elxsim --seed 5 --bots 12 --die-after 8";
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0);
+
+    plat::Surface term = shots.get("term"), entry = shots.get("entry"), a = shots.get("play_a"), b = shots.get("play_b");
+    plat::Surface plist = shots.get("plist"), again = shots.get("again"), c = shots.get("play_c"), back = shots.get("back");
+
+    EXPECT_GT(White(term, Console), Area(Console) / 2) << "the terminal";
+    EXPECT_LT(White(entry, Console), Area(Console) / 4) << "the terminal gave way";
+    EXPECT_EQ(RaceColoursIn(entry, RaceBoxes), 4) << "the entry window's race boxes";
+
+    EXPECT_GE(Klingon(a, OwnShipArea), 5) << "the own Klingon ship in the middle of the tactical view";
+    EXPECT_GE(Klingon(c, OwnShipArea), 5) << "and again after re-entry";
+    EXPECT_GT(Lit(a, Galactic), 300) << "planets and letters on the galactic map";
+    EXPECT_GT(Differ(a, b, Galactic), 20) << "the letters move";
+    EXPECT_GT(Lit(b, WarpBar), Lit(a, WarpBar) + 100) << "the warp gauge rose";
+    EXPECT_GT(White(a, MessageStrip), 100) << "the welcome message";
+    EXPECT_GT(Differ(a, c, MessageStrip), 50) << "kill and join messages arrived";
+    EXPECT_GT(White(plist, MessageTop), 300) << "the player list";
+    EXPECT_GT(Differ(plist, b, MessageTop), 1000);
+    EXPECT_EQ(RaceColoursIn(again, RaceBoxes), 4) << "after the death the entry window again";
+    EXPECT_GT(White(back, Console), Area(Console) / 2) << "back at the terminal";
+    if (!std::getenv("QBX_KEEP_SHOTS")) std::filesystem::remove_all(shots.dir);
+}
+
+TEST(EndToEnd, ARealShellOnThePtyStartsTheRelay) {
+    std::string dir = ::testing::TempDir() + "qbx-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string bin = QBX_BIN_DIR;
+    {
+        std::ofstream out(dir + "/shell.txt");
+        out << "1500 text elxsim --relay --bots 3\n1600 char \\r\n"
+               "4000 shot " << dir << "/entry.png\n4100 quit\n";
+    }
+    // A remote shell's terminal is cooked; the console types the relay command.
+    const std::string shell = "exec:stty sane; PATH=" + bin + ":$PATH PS1='$ ' exec sh -i";
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/shell.txt", "--port", "COM2=" + shell}), 0);
+    plat::Surface entry;
+    ASSERT_TRUE(plat::loadPng((dir + "/entry.png").c_str(), entry));
+    EXPECT_EQ(RaceColoursIn(entry, RaceBoxes), 4);
+    EXPECT_LT(White(entry, Console), Area(Console) / 4);
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,60 @@
+#include "platform_dialog/step_host.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/window.h"
+
+namespace qbxtest {
+
+bool StepHost::pollEvent(plat::HostEvent& ev) {
+    if (events_.empty()) return false;
+    ev = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+void StepHost::wait(const int*, int, uint32_t) {
+    // Steps are far apart in time, so clicks of different steps never make a double click.
+    now_ += 1000;
+    if (steps_.empty()) {
+        ADD_FAILURE() << "the dialog is still open after the last step";
+        plat::postQuitMessage(0);
+        return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    plat::composeScreen();
+    step();
+}
+
+void StepHost::click(int x, int y) {
+    plat::HostEvent ev;
+    ev.x = x;
+    ev.y = y;
+    ev.type = plat::HostEvent::MouseMove;
+    push(ev);
+    ev.type = plat::HostEvent::MouseDown;
+    push(ev);
+    ev.type = plat::HostEvent::MouseUp;
+    push(ev);
+}
+
+void StepHost::key(uint16_t code) {
+    plat::HostEvent ev;
+    ev.key = code;
+    ev.type = plat::HostEvent::KeyDown;
+    push(ev);
+    ev.type = plat::HostEvent::KeyUp;
+    push(ev);
+}
+
+void StepHost::type(const std::string& text) {
+    for (char c : text) {
+        plat::HostEvent ev;
+        ev.type = plat::HostEvent::Text;
+        ev.ch = c;
+        push(ev);
+    }
+}
+
+}  // namespace qbxtest

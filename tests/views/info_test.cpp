@@ -1,0 +1,250 @@
+// The info panel: gauges, indicators, and what an incremental paint redraws.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixture.h"
+#include "gfx/bitmap.h"
+#include "gfx/color.h"
+#include "gfx/font.h"
+#include "protocol/data.h"
+#include "views/info.h"
+
+using namespace plat;
+
+namespace viewtest {
+namespace {
+
+struct Info : ViewsTest {
+    void SetUp() override {
+        ViewsTest::SetUp();
+        me = OwnShip{};
+    }
+    void fullPaint() {
+        ResetInfo();
+        pump();
+    }
+    void refresh() {
+        RefreshInfo();
+        pump();
+    }
+    int width(const char* text) {
+        Dc* dc = createMemoryDc(nullptr);
+        selectFont(dc, hfntArialBold7);
+        int w = textExtent(dc, text, int(std::string(text).size())).cx;
+        deleteDc(dc);
+        return w;
+    }
+    // The shown value ends at x = 201, the maximum starts at x = 209.
+    ::testing::AssertionResult showsRow(int16_t i, int percent, Color bar, const char* value, const char* max) {
+        const int r = 12 * i;
+        if (percent > 0 && !allOf(info, Rect{62, 19 + r, 62 + percent, 27 + r}, bar))
+            return ::testing::AssertionFailure() << "bar colour";
+        if (!allOf(info, Rect{62 + percent, 19 + r, 162, 27 + r}, Black))
+            return ::testing::AssertionFailure() << "bar longer than " << percent;
+        if (auto shown = showsText(info, 201 - width(value), 17 + r, hfntArialBold7, value, White, Black); !shown)
+            return shown;
+        return max ? showsText(info, 209, 17 + r, hfntArialBold7, max, White, Black) : ::testing::AssertionSuccess();
+    }
+    // The army numbers' boxes.
+    static constexpr Rect kArmies{211, 104, 225, 112}, kCapacity{231, 104, 244, 112}, kBox{215, 113, 243, 121};
+    void mark(int x, int y) {
+        Dc* dc = getDc(info);
+        setPixel(dc, x, y, Magenta);
+        releaseDc(info, dc);
+    }
+};
+
+TEST_F(Info, AfterResetEverythingIsDrawnEvenWhenAllValuesAreZero) {
+    GetShipInfo(0);
+    fullPaint();
+    // The white frame around the background picture. (Its left column lies
+    // under the tactical view's right edge on the play screen.)
+    EXPECT_TRUE(allOf(info, Rect{1, 0, 251, 1}, White));
+    EXPECT_TRUE(allOf(info, Rect{250, 0, 251, 123}, White));
+    EXPECT_TRUE(allOf(info, Rect{1, 122, 251, 123}, White));
+    // The labels of the picture, as stored.
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(at(info, 1 + x, 1 + y), hbmOverlay->surface.at(x, y) ? White : Black) << x << "," << y;
+    const char* maxima[] = {"75", "75", "5000", "12", "100", "100"};
+    for (int16_t i = 0; i < STATUS_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(showsRow(i, 0, Black, "0", maxima[i]));
+    }
+    EXPECT_TRUE(showsPicture(info, 8, 108, hbmAlert[0], 31, 13, Red, Black));
+    EXPECT_TRUE(showsText(info, 225 - width("0"), 103, hfntArialBold7, "0", White, Black, &kArmies));
+    EXPECT_TRUE(showsText(info, 231, 103, hfntArialBold7, "0", White, Black, &kCapacity));
+    EXPECT_TRUE(showsText(info, 227 - width("0") / 2, 112, hfntArialBold7, "0", White, Black, &kBox));
+    EXPECT_TRUE(allOf(info, Rect{147, 110, 153, 117}, Black));
+    EXPECT_TRUE(showsPicture(info, 190, 108, hbmBeam[0], 10, 12, Yellow, Black));  // 0 is beaming up
+}
+
+TEST_F(Info, GaugesFollowTheirFormulasAndColours) {
+    struct Case {
+        int16_t shipClass, gauge, value;
+        int percent;
+        Color bar;
+        const char *shown, *max;
+    } cases[] = {
+        {0, STATUS_SHIELD, 19, 19, Red, "14", "75"},
+        {0, STATUS_SHIELD, 55, 55, White, "41", "75"},
+        {0, STATUS_SHIELD, 20, 20, Yellow, "15", "75"},
+        {0, STATUS_DAMAGE, 40, 40, Yellow, "30", "75"},
+        {0, STATUS_DAMAGE, 68, 68, Red, "51", "75"},
+        {0, STATUS_WARP, 6, 50, Yellow, "6", "12"},
+        {0, STATUS_WARP, 20, 100, Red, "12", "12"},
+        {0, STATUS_WTEMP, 7, 70, Red, "70", "100"},
+        {0, STATUS_ETEMP, 3, 30, White, "30", "100"},
+        {5, STATUS_FUEL, 100, 100, White, "60000", "60000"},
+        {5, STATUS_FUEL, 10, 10, Red, "6000", "60000"},
+        {5, STATUS_WTEMP, 13, 100, Red, "130", "130"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gauge " << c.gauge << " value " << c.value);
+        me = OwnShip{};
+        GetShipInfo(c.shipClass);
+        me.status[c.gauge] = c.value;
+        fullPaint();
+        EXPECT_TRUE(showsRow(c.gauge, c.percent, c.bar, c.shown, c.max));
+    }
+}
+
+TEST_F(Info, AnIncrementalPaintRedrawsOnlyTheChangedRow) {
+    GetShipInfo(2);
+    me.status[STATUS_SHIELD] = 80;
+    me.status[STATUS_FUEL] = 50;
+    fullPaint();
+    mark(180, 20);  // shield number
+    mark(100, 23);  // shield bar
+    mark(250, 0);   // frame
+    me.status[STATUS_FUEL] = 30;
+    refresh();
+    EXPECT_TRUE(showsRow(STATUS_FUEL, 30, Yellow, "3000", "10000"));
+    EXPECT_EQ(at(info, 180, 20), Magenta);
+    EXPECT_EQ(at(info, 100, 23), Magenta);
+    EXPECT_EQ(at(info, 250, 0), Magenta);
+    // A paint with nothing changed draws nothing.
+    mark(100, 47);
+    refresh();
+    EXPECT_EQ(at(info, 100, 47), Magenta);
+}
+
+TEST_F(Info, NewMaximaWaitForTheValueToChange) {
+    GetShipInfo(0);
+    me.status[STATUS_SHIELD] = 50;
+    fullPaint();
+    GetShipInfo(3);
+    refresh();
+    EXPECT_TRUE(showsRow(STATUS_SHIELD, 50, Yellow, "37", "75"));
+    me.status[STATUS_SHIELD] = 60;
+    refresh();
+    EXPECT_TRUE(showsRow(STATUS_SHIELD, 60, White, "78", "130"));
+}
+
+TEST_F(Info, AZeroMaximumIsLoggedAtEveryPaintAndTheRowLeftAlone) {
+    me.status[STATUS_WARP] = 5;
+    fullPaint();
+    mark(64, 57);  // warp bar
+    mark(190, 57);  // warp number
+    refresh();
+    int count = 0;
+    for (const std::string& line : debugLines) count += line == "in RedrawAllBars: me.maxStatus[3]=0";
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(at(info, 64, 57), Magenta);
+    EXPECT_EQ(at(info, 190, 57), Magenta);
+}
+
+TEST_F(Info, IndicatorsDrawOnChangeAndClear) {
+    GetShipInfo(0);
+    fullPaint();
+    struct Lamp { int16_t* field; const Bitmap* word; int x; Color color; } lamps[] = {
+        {&me.repair, hbmOn, 55, Yellow}, {&me.shieldUp, hbmUp, 85, Red}, {&me.cloaked, hbmOn, 117, Yellow},
+        {&me.lock, hbmOn, 165, White}};
+    for (const Lamp& l : lamps) {
+        SCOPED_TRACE(l.x);
+        *l.field = 1;
+        refresh();
+        EXPECT_TRUE(showsPicture(info, l.x, 110, l.word, 13, 7, l.color, Black));
+        *l.field = 2;
+        refresh();
+        EXPECT_TRUE(showsPicture(info, l.x, 110, l.word, 13, 7, l.color, Black));
+        *l.field = 0;
+        refresh();
+        EXPECT_TRUE(allOf(info, Rect{l.x, 110, l.x + 13, 117}, Black));
+    }
+
+    me.tractor = 1;
+    refresh();
+    EXPECT_TRUE(showsPicture(info, 147, 110, hbmT, 6, 7, Red, Black));
+    me.tractor = -1;
+    refresh();
+    EXPECT_TRUE(showsPicture(info, 147, 110, hbmP, 6, 7, Yellow, Black));
+    me.tractor = 0;
+    refresh();
+    EXPECT_TRUE(allOf(info, Rect{147, 110, 153, 117}, Black));
+
+    for (int16_t beam : {0, 1}) {
+        me.beam = beam;
+        refresh();
+        EXPECT_TRUE(showsPicture(info, 190, 108, hbmBeam[beam], 10, 12, Yellow, Black));
+    }
+    me.beam = 2;
+    refresh();
+    EXPECT_TRUE(allOf(info, Rect{190, 108, 200, 120}, Black));
+
+    struct Alert { int16_t level; Color color; } alerts[] = {{1, Yellow}, {2, Green}};
+    for (const Alert& a : alerts) {
+        me.alert = a.level;
+        refresh();
+        EXPECT_TRUE(showsPicture(info, 8, 108, hbmAlert[a.level], 31, 13, a.color, Black));
+    }
+    me.alert = 3;
+    refresh();
+    EXPECT_TRUE(allOf(info, Rect{8, 108, 39, 121}, Black));
+}
+
+TEST_F(Info, ArmyNumbersTakeTheirColoursAndPlaces) {
+    GetShipInfo(4);
+    me.armies = 3;
+    me.maxArmies = 6;
+    me.armyBoxNumber = 5;
+    fullPaint();
+    EXPECT_TRUE(showsText(info, 225 - width("3"), 103, hfntArialBold7, "3", Red, Black, &kArmies));
+    EXPECT_TRUE(showsText(info, 231, 103, hfntArialBold7, "6", Yellow, Black, &kCapacity));
+    EXPECT_TRUE(showsText(info, 227 - width("5") / 2, 112, hfntArialBold7, "5", White, Black, &kBox));
+    struct Case { int16_t n; const char* text; Color color; } cases[] = {{10, "10", Yellow}, {100, "100", Red}, {99, "99", Yellow}};
+    for (const Case& c : cases) {
+        me.armyBoxNumber = c.n;
+        refresh();
+        EXPECT_TRUE(showsText(info, 227 - width(c.text) / 2, 112, hfntArialBold7, c.text, c.color, Black, &kBox)) << c.n;
+    }
+}
+
+TEST_F(Info, ThirtyArmiesAtResetAreDrawnOnlyOnceTheyChange) {
+    GetShipInfo(4);
+    me.armies = 30;
+    fullPaint();
+    EXPECT_TRUE(boundsOf(info, Rect{205, 100, 226, 113}, Red).empty());
+    me.armies = 29;
+    refresh();
+    EXPECT_TRUE(showsText(info, 225 - width("29"), 103, hfntArialBold7, "29", Red, Black, &kArmies));
+}
+
+TEST_F(Info, GetShipInfoTakesTheClassMaximaOnce) {
+    GetShipInfo(5);
+    EXPECT_EQ(me.shipClass, 5);
+    EXPECT_EQ(me.maxStatus[STATUS_FUEL], 60000);
+    me.maxStatus[STATUS_FUEL] = 1;
+    GetShipInfo(5);
+    EXPECT_EQ(me.maxStatus[STATUS_FUEL], 1);
+    for (int16_t bad : {7, -1, 300}) {
+        GetShipInfo(bad);
+        EXPECT_EQ(me.shipClass, 5) << bad;
+    }
+    GetShipInfo(6);
+    EXPECT_EQ(me.maxStatus[STATUS_WARP], 20);
+}
+
+}  // namespace
+}  // namespace viewtest

@@ -1,0 +1,58 @@
+// The relay phase: reads the client's packets and plays the battle back to
+// it as entry, update, status, text and control packets.
+#pragma once
+#include "battle.h"
+#include "wire.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace elx {
+
+struct RelayOptions {
+    uint32_t seed = 1;
+    int bots = 15;
+    int dieAfterMs = 0;  // practice switch: the player's ship explodes after this long in play
+};
+
+class Relay {
+public:
+    Relay(const RelayOptions& options, std::string playerName, uint32_t now);
+
+    void Feed(const uint8_t* bytes, size_t n, uint32_t now);
+    void Tick(uint32_t now);
+    // The quit packets have gone out: the shell has the line again.
+    bool Finished() const { return phase_ == Phase::Done; }
+    Bytes TakeOutput() { return std::exchange(out_, {}); }
+
+private:
+    enum class Phase { Entry, Play, Dying, Dead, Done };
+
+    size_t ParseOne(const uint8_t* p, size_t n, uint32_t now);
+    void OnEntry(uint8_t choice, uint32_t now);
+    void OnKey(uint8_t key, bool aimed, int window, int x, int y);
+    void Quit();
+    void StartPlay(uint32_t now);
+    void SendEntry();
+    void SendUpdate();
+    void SendGalaxy();
+    void SendNotes();
+    void SendPlayers(uint32_t slots);
+    void SendStatus();
+
+    RelayOptions options_;
+    std::string name_;
+    Battle battle_;
+    Phase phase_ = Phase::Entry;
+    Bytes out_;
+    Bytes pending_;               // client bytes of an unfinished packet
+    int lastClass_ = 2;           // a race click names no class: keep the last one
+    uint32_t lastStep_, nextEntry_, nextUpdate_ = 0, phaseStart_ = 0;
+    int rate_ = 5;                // updates a second
+    bool warnings_ = true, playerList_ = true, udp_ = true;
+    int messageKinds_ = 15;
+    int listCursor_ = 0;
+};
+
+}  // namespace elx

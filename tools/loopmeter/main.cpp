@@ -1,0 +1,166 @@
+// loopmeter: runs the platform's loop as the client does (messages first,
+// the serial port when none is waiting, a 1 ms timer) on a pseudo-terminal
+// and reports either its idle CPU or the delay from a byte written to the
+// pseudo-terminal to the loop reading it.
+//
+//   loopmeter [--headless] idle SECONDS
+//   loopmeter [--headless] latency SAMPLES
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/comm.h"
+#include "platform/window.h"
+
+using namespace plat;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+double cpuSeconds() {
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+int32_t mainProc(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    if (msg == MsgDestroy) postQuitMessage(0);
+    return defWindowProc(wnd, msg, wParam, lParam);
+}
+
+void tick(Wnd*, uint16_t, uint16_t, uint32_t) {}
+
+struct Line {
+    int master = -1;
+    int16_t port = -1;
+};
+
+bool openLine(Line& line) {
+    int slave = -1;
+    char name[256] = {};
+    struct termios raw {};
+    cfmakeraw(&raw);
+    if (openpty(&line.master, &slave, name, &raw, nullptr) != 0) return false;
+    setPortDevice("COM2", name);
+    line.port = openComm("COM2", 4096, 100);
+    close(slave);
+    if (line.port < 0) return false;
+    setCommEventMask(line.port, CommEvRxChar);
+    return true;
+}
+
+// One turn of the client's loop; returns the bytes read from the port, -1 on quit.
+int turn(const Line& line) {
+    Message msg;
+    if (peekMessage(&msg, true)) {
+        if (msg.msg == MsgQuit) return -1;
+        translateMessage(&msg);
+        dispatchMessage(&msg);
+        return 0;
+    }
+    if (!(commEventMask(line.port, CommEvRxChar) & CommEvRxChar)) return 0;
+    char buf[4096];
+    int16_t n = readComm(line.port, buf, sizeof buf);
+    return n > 0 ? n : 0;
+}
+
+void measureIdle(const Line& line, double seconds) {
+    // Settle first: the window shows and the first paints are done.
+    auto settle = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < settle) turn(line);
+    double cpu0 = cpuSeconds();
+    auto t0 = Clock::now();
+    auto end = t0 + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) turn(line);
+    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("idle: %.3f%% of one core over %.1f s\n", 100.0 * (cpuSeconds() - cpu0) / wall, wall);
+}
+
+void measureLatency(const Line& line, int samples) {
+    std::atomic<int64_t> sentAt{0};
+    std::atomic<bool> stop{false};
+    // The far side writes one byte at a time, at irregular intervals, only
+    // after the previous one has been read.
+    std::thread writer([&] {
+        std::mt19937 rng(12345);
+        std::uniform_int_distribution<int> gap(2000, 12000);
+        while (!stop) {
+            if (sentAt.load() != 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(gap(rng)));
+            sentAt = nowNs();
+            [[maybe_unused]] ssize_t w = write(line.master, "x", 1);
+        }
+    });
+    std::vector<double> delays;
+    while (int(delays.size()) < samples) {
+        int n = turn(line);
+        if (n <= 0) continue;
+        int64_t sent = sentAt.exchange(0);
+        if (sent) delays.push_back(double(nowNs() - sent) / 1000.0);
+    }
+    stop = true;
+    writer.join();
+    std::sort(delays.begin(), delays.end());
+    auto pct = [&](double p) { return delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))]; };
+    std::printf("latency over %d bytes: p50 %.0f us, p99 %.0f us, max %.0f us\n", samples, pct(0.50), pct(0.99),
+                delays.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AppOptions opts;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
+        opts.headless = true;
+        first = 2;
+    }
+    if (argc != first + 2) {
+        std::fprintf(stderr, "usage: loopmeter [--headless] idle SECONDS | latency SAMPLES\n");
+        return 2;
+    }
+    std::string mode = argv[first];
+    double amount = std::atof(argv[first + 1]);
+    if (!startPlatform(opts)) return 1;
+    WndClass c;
+    c.name = "LoopMeter";
+    c.proc = mainProc;
+    c.background = stockBrush(Stock::BlackBrush);
+    registerClass(c);
+    Wnd* main = createWindow("LoopMeter", "loopmeter", StylePopup, UseDefault, UseDefault, UseDefault, UseDefault,
+                             nullptr, nullptr, nullptr);
+    showWindow(main, Show::Maximize);
+    // The client's timer asks for 1 ms; the platform's floor decides the real rate.
+    setTimer(nullptr, 0, 1, tick);
+    Line line;
+    if (!openLine(line)) {
+        std::fprintf(stderr, "loopmeter: cannot open a pseudo-terminal as a port\n");
+        return 1;
+    }
+    std::printf("%s host\n", opts.headless ? "headless" : "sdl");
+    if (mode == "idle") measureIdle(line, amount);
+    else measureLatency(line, int(amount));
+    closeComm(line.port);
+    destroyWindow(main);
+    stopPlatform(opts);
+    return 0;
+}
