@@ -34,10 +34,12 @@ struct Screen {
         setHost(&host);
         RegisterProgramBitmaps();
         LoadAllBitmaps(programModule());
-        if (Module* ships = loadLibrary("SHIP.DLL"))
+        if (Module* ships = loadLibrary("SHIP.DLL")) {
             LoadShipBitmaps(ships);
-        else
+            freeLibrary(ships);
+        } else {
             std::fprintf(stderr, "SHIP.DLL missing beside the benchmark: ships draw nothing\n");
+        }
         addFontFile("6x10.FON", "Six By Ten");
         CreateAllColors();
         CreateAllFonts(nullptr);

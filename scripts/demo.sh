@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Set-up, build, then the client on the built-in practice relay, wired to
-# it through a pseudo-terminal pair.
+# Set-up, build, then the client on the practice relay: the relay runs on a
+# pseudo-terminal whose other side is the client's COM2, as a modem would.
+# Extra arguments go to the client (for example --scale 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target quillbex
-exec build/bin/quillbex "$@"
+cmake --build build -j "$(nproc)" --target quillbex elxsim shipdll
+bin="$(pwd)/build/bin"
+exec "$bin/quillbex" --port "COM2=exec:$(printf '%q' "$bin/elxsim")" "$@"

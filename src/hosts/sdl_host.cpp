@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 constexpr int BeepHz = 880;
 constexpr int BeepMs = 120;
 constexpr int AudioRate = 22050;
+constexpr uint32_t PumpEveryMs = 2;
 
 int msUntil(uint32_t now, uint32_t deadline) {
     if (deadline == UINT32_MAX) return -1;
@@ -33,7 +35,8 @@ int earlier(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 // Watches the serial descriptors while the main thread sleeps in SDL's
 // event wait, and wakes it with an event when one becomes readable. It never
-// reads: all reading stays on the main thread.
+// reads: all reading stays on the main thread. It stays armed across waits
+// that end for other reasons, so a timer tick costs it nothing.
 class Watcher {
 public:
     bool start(uint32_t wakeType) {
@@ -56,24 +59,37 @@ public:
         ::close(kick_[1]);
     }
 
+    // Watches these descriptors until one is readable, then wakes the main thread once.
     void arm(const int* fds, int count) {
+        std::vector<Watched> want;
+        for (int i = 0; i < count; ++i) want.push_back(identify(fds[i]));
+        bool polling = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            fds_.assign(fds, fds + count);
+            if (armed_ && want == watched_) return;
+            watched_ = std::move(want);
             armed_ = true;
+            polling = polling_;
         }
         cv_.notify_one();
-    }
-
-    void disarm() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            armed_ = false;
-        }
-        kick();
+        if (polling) kick();  // it polls an old set: start again with this one
     }
 
 private:
+    // A descriptor number may be reused by a reopened port: the file tells them apart.
+    struct Watched {
+        int fd;
+        dev_t dev;
+        ino_t ino;
+        bool operator==(const Watched&) const = default;
+    };
+
+    static Watched identify(int fd) {
+        struct stat st {};
+        fstat(fd, &st);
+        return Watched{fd, st.st_dev, st.st_ino};
+    }
+
     void kick() {
         char b = 0;
         [[maybe_unused]] ssize_t n = ::write(kick_[1], &b, 1);
@@ -90,17 +106,20 @@ private:
         for (;;) {
             cv_.wait(lock, [this] { return armed_ || quit_; });
             if (quit_) return;
+            std::vector<Watched> polled = watched_;
             std::vector<pollfd> pfds;
-            for (int fd : fds_) pfds.push_back(pollfd{fd, POLLIN, 0});
+            for (const Watched& w : polled) pfds.push_back(pollfd{w.fd, POLLIN, 0});
             pfds.push_back(pollfd{kick_[0], POLLIN, 0});
+            polling_ = true;
             lock.unlock();
             while (poll(pfds.data(), pfds.size(), -1) < 0 && errno == EINTR) {
             }
             drainKicks();
             lock.lock();
+            polling_ = false;
             bool ready = std::any_of(pfds.begin(), pfds.end() - 1, [](const pollfd& p) { return p.revents != 0; });
-            // One wake-up per wait: the line stays readable until the main thread reads it.
-            if (armed_ && ready) {
+            // One wake-up per arming: the line stays readable until the main thread reads it.
+            if (armed_ && ready && polled == watched_) {
                 armed_ = false;
                 SDL_Event ev{};
                 ev.type = wakeType_;
@@ -111,8 +130,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<int> fds_;
+    std::vector<Watched> watched_;
     bool armed_ = false;
+    bool polling_ = false;
     bool quit_ = false;
     int kick_[2] = {-1, -1};
     uint32_t wakeType_ = 0;
@@ -193,6 +213,7 @@ struct SdlHost::Impl {
     bool audioTried = false;
     SDL_AudioDeviceID audio = 0;
     uint32_t beepEnds = UINT32_MAX;
+    uint32_t lastPump = 0;
     SDL_Cursor* arrow = nullptr;
     std::vector<std::pair<const CursorImage*, SDL_Cursor*>> cursors;
 
@@ -214,6 +235,16 @@ struct SdlHost::Impl {
         SDL_RenderClear(renderer);
         if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+
+    // The loop asks for events several times a turn. Asking the window
+    // system once every couple of milliseconds is as prompt for a person and
+    // makes an idle turn far cheaper; the wait itself always asks.
+    void pump() {
+        uint32_t t = now();
+        if (t - lastPump < PumpEveryMs) return;
+        SDL_PumpEvents();
+        lastPump = t;
     }
 
     void feedScript() {
@@ -341,8 +372,10 @@ void SdlHost::present(const Surface& screen) {
 bool SdlHost::pollEvent(HostEvent& ev) {
     impl_->feedScript();
     impl_->endBeep();
+    impl_->pump();
     SDL_Event e;
-    while (impl_->queue.empty() && SDL_PollEvent(&e)) impl_->translate(e);
+    while (impl_->queue.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        impl_->translate(e);
     if (impl_->queue.empty()) return false;
     ev = impl_->queue.front();
     impl_->queue.pop_front();
@@ -360,9 +393,8 @@ void SdlHost::wait(const int* fds, int fdCount, uint32_t deadlineMs) {
     int timeout = earlier(earlier(msUntil(now, deadlineMs), msUntil(now, h.player.nextAt())), msUntil(now, h.beepEnds));
     if (fdCount > 0) h.watcher.arm(fds, fdCount);
     SDL_Event e;
-    int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-    if (fdCount > 0) h.watcher.disarm();
-    if (got) h.translate(e);
+    if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) h.translate(e);
+    h.lastPump = h.now();
 }
 
 uint32_t SdlHost::nowMs() { return impl_->now(); }

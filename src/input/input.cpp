@@ -271,9 +271,10 @@ void DeclareWarAndPeace(int16_t peace) {
     // Two characters for each typed one at most, then '0' and the terminator.
     char result[2 * MaxTyped + 2];
     int16_t n = 0;
-    for (const char* c = TypedText(); *c; ++c) {
-        char race = char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-        if (!std::strchr("frko", race)) continue;
+    const char* typed = TypedText();
+    for (int16_t i = 0; i < typedLength; ++i) {
+        char race = char(typed[i] >= 'A' && typed[i] <= 'Z' ? typed[i] - 'A' + 'a' : typed[i]);
+        if (race == '\0' || !std::strchr("frko", race)) continue;
         if (peace) result[n++] = '/';
         result[n++] = race;
     }

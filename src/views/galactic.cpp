@@ -48,6 +48,7 @@ void DrawChangedPlanets() {
     if (!galPlanetBitmap) return;
     ViewCanvas c(galPlanetBitmap);
     plat::setBkColor(c.dc, ColorTable[BLACK]);
+    plat::setBkMode(c.dc, plat::BkMode::Transparent);
     for (GalaPlanet& p : GalaPlanetTable) {
         if (!p.dirty || p.x >= kUnknownPosition) continue;
         DrawGalacticPlanet(c, p);

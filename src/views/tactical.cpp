@@ -35,7 +35,6 @@ constexpr int16_t kUnknownRace = RACE_COLOR_COUNT - 1;
 // A fully cloaked ship of another player has no colour of its own.
 constexpr int16_t kCloakedOtherColor = LIGHT_GREY;
 
-
 struct ExplosionLook {
     plat::Bitmap* const* frames;
     int16_t firstFrame, frameCount, size;
@@ -43,10 +42,10 @@ struct ExplosionLook {
 
 // By kind: torpedo, ship, plasma torpedo, starbase (whose frames run 5..11).
 const ExplosionLook kExplosions[] = {
-    {hbmTorpExp, 0, 4, 3},
-    {hbmShipExp, 0, 5, 32},
-    {hbmPlasmaExp, 0, 4, 5},
-    {hbmBaseExp, 5, 7, 32},
+    {hbmTorpExp, 0, int16_t(std::size(hbmTorpExp)), 3},
+    {hbmShipExp, 0, int16_t(std::size(hbmShipExp)), 32},
+    {hbmPlasmaExp, 0, int16_t(std::size(hbmPlasmaExp)), 5},
+    {hbmBaseExp, 5, int16_t(std::size(hbmBaseExp)), 32},
 };
 
 void DrawLabel(ViewCanvas& c, int x, int y, const char* text, int16_t colorIndex) {

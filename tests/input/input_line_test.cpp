@@ -190,7 +190,7 @@ TEST_F(InputLine, RelayRate) {
     };
     for (const Case& c : cases) {
         Type(c.typed);
-        EXPECT_EQ(options.elxUpdateRate, c.rate) << c.typed;
+        EXPECT_EQ(int(options.elxUpdateRate), c.rate) << c.typed;
         EXPECT_EQ(Sent(), c.sent) << c.typed;
         EXPECT_TRUE(NewestMessageIs("Quillbex -> ELX update rate is now " + std::to_string(c.rate) +
                                     " update/second"))
@@ -213,12 +213,34 @@ TEST_F(InputLine, ScreenRate) {
     const Case cases[] = {{"s4\r", 4}, {"s0\r", 4}, {"sx\r", 4}, {"s9\r", 9}, {"s1\r", 1}};
     for (const Case& c : cases) {
         Type(c.typed);
-        EXPECT_EQ(options.screenUpdateRate, c.rate) << c.typed;
+        EXPECT_EQ(int(options.screenUpdateRate), c.rate) << c.typed;
         EXPECT_TRUE(NewestMessageIs(" Quillbex -> Screen update rate is now: " + std::to_string(c.rate) +
                                     " update/second"))
             << c.typed;
     }
     EXPECT_TRUE(Sent().empty());
+}
+
+// The tactical view repaints once its interval has passed: 250 ms at rate 4
+// (111 ms at the default 9). Its paint copies its frame over anything stale.
+TEST_F(InputLine, ScreenRateSetsTheTacticalPace) {
+    Type("s4\r");
+    Type("s0\r");
+    Advance(10);
+    Advance(300);  // a paced repaint: the view's elapsed time starts again
+    auto smear = [&] {
+        plat::Dc* dc = plat::getDc(hWndTactical);
+        plat::Brush red{false, 0xFF0000};
+        plat::fillRect(dc, {100, 100, 110, 110}, &red);
+        plat::releaseDc(hWndTactical, dc);
+    };
+    auto smeared = [&] { return Screen().at(qbxtext::TacticalLeft + 105, qbxtext::TacticalTop + 105) == 0xFF0000; };
+    smear();
+    ASSERT_TRUE(smeared());
+    Advance(200);
+    EXPECT_TRUE(smeared());
+    Advance(60);
+    EXPECT_FALSE(smeared());
 }
 
 TEST_F(InputLine, ScreenRatePromptIsShown) {
@@ -261,7 +283,7 @@ TEST_F(InputLineOutsidePlay, RelayRateIsOnlySentInPlay) {
     ProcessInput('n');
     ProcessInput('2');
     ProcessInput('\r');
-    EXPECT_EQ(options.elxUpdateRate, 2);
+    EXPECT_EQ(int(options.elxUpdateRate), 2);
     EXPECT_TRUE(Sent().empty());
     Play();
     EXPECT_TRUE(NewestMessageIs("Quillbex -> ELX update rate is now 2 update/second"));

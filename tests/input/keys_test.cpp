@@ -78,9 +78,9 @@ TEST_F(GameKeys, DefaultKeyTypesDecideWhatIsSent) {
 }
 
 TEST_F(GameKeys, KeyMapChoosesTheKeyTheGameActsOn) {
-    options.keyMap['x'] = 'k';   // remapped to a directed key
-    options.keyMap['q'] = 0x90;  // outside the table: ignored
-    options.keyMap['1'] = 'j';   // to a key of no type
+    options.keyMap[uint8_t('x')] = 'k';   // remapped to a directed key
+    options.keyMap[uint8_t('q')] = 0x90;  // outside the table: ignored
+    options.keyMap[uint8_t('1')] = 'j';   // to a key of no type
     OverTactical(30, 40);
     Type("xq1");
     EXPECT_EQ(Sent(), KeyXY(0, 'k', 30, 40));
@@ -111,7 +111,7 @@ TEST_F(GameKeys, RefitKeyThenClassKey) {
 }
 
 TEST_F(GameKeys, RefitPairSpansTheTwoViews) {
-    options.keyMap['c'] = 'z';  // the class key goes out unmapped
+    options.keyMap[uint8_t('c')] = 'z';  // the class key goes out unmapped
     OverTactical(5, 30);
     Type("r");
     OverGalactic(5, 30);
@@ -163,8 +163,8 @@ TEST_F(GameKeys, ClickMasksComeFromTheOptions) {
 }
 
 TEST_F(GameKeys, ButtonsAreNotRemapped) {
-    options.keyMap['t'] = 'x';
-    options.keyMap['k'] = 'x';
+    options.keyMap[uint8_t('t')] = 'x';
+    options.keyMap[uint8_t('k')] = 'x';
     Click(TacticalLeft + 9, TacticalTop + 29, 1);
     Click(TacticalLeft + 9, TacticalTop + 29, 0);
     EXPECT_EQ(Sent(), Cat({KeyXY(0, 'k', 9, 29), KeyXY(0, 't', 9, 29)}));

@@ -38,17 +38,17 @@ TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
     struct Step {
         int16_t state;
         const char* visible;  // console entry mess tactical galactic info warning input misc misc2 debug
-        const char* title;
+        const char* title;  // null: the routine leaves the title alone
         std::vector<std::string> calls;
     };
     const std::vector<Step> steps = {
         {ST_ENTER, ".v.......v.", "You're In!", {"InitEntry", "InitTactical", "InitGalactic", "InitInfo", "ResetEntry"}},
         {ST_WAIT, ".v.......v.", "Quillbex", {}},
-        {ST_PLAY, "..vvvvvvv..", "Quillbex", {"ResetTactical", "ResetGalactic", "ResetInfo"}},
-        {ST_DEAD, "..vvvvvvv..", "Quillbex", {}},
+        {ST_PLAY, "..vvvvvvv..", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
+        {ST_DEAD, "..vvvvvvv..", nullptr, {}},
         // From the dead state the views stay up under the entry window.
         {ST_ENTER, ".vvvvv...v.", "Quillbex", {"ResetEntry"}},
-        {ST_PLAY, "..vvvvvvv..", "Quillbex", {"ResetTactical", "ResetGalactic", "ResetInfo"}},
+        {ST_PLAY, "..vvvvvvv..", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
         {ST_ENTER, ".vvvvv...v.", "Quillbex", {"ResetEntry"}},
         {ST_COMM, "v........v.", "Quillbex", {}},
     };
@@ -61,11 +61,7 @@ TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
         SetState(step.state);
         EXPECT_EQ(GetState(), step.state);
         EXPECT_EQ(visibility(), step.visible);
-        if (step.state != ST_DEAD) {
-            EXPECT_EQ(title(), step.title);
-        } else {
-            EXPECT_EQ(title(), "stale");
-        }
+        EXPECT_EQ(title(), step.title ? step.title : "stale");
         EXPECT_EQ(calls, step.calls);
     }
     EXPECT_EQ(plat::focusWindow(), hWndConsole);
@@ -182,6 +178,9 @@ TEST_F(StateTest, TicksPaceOnlyDuringPlay) {
 }
 
 TEST_F(StateTest, SystemTimerDrivesTheViewsInPlay) {
+    // Ticks before play only refresh the time stamp.
+    const uint32_t before = plat::tickCount();
+    while (plat::tickCount() - before < 30) pumpMessages();
     SetState(ST_PLAY);
     calls.clear();
     const uint32_t start = plat::tickCount();

@@ -96,6 +96,7 @@ void ViewsTest::SetUpTestSuite() {
     Module* ships = loadLibrary((dir + "/SHIP.DLL").c_str());
     ASSERT_NE(ships, nullptr) << "build the shipdll target first";
     LoadShipBitmaps(ships);
+    freeLibrary(ships);  // the pictures are copies
     ASSERT_GT(addFontFile((dir + "/6x10.FON").c_str(), "Six By Ten"), 0);
     CreateAllColors();
     CreateAllFonts(nullptr);

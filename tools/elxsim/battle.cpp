@@ -287,7 +287,7 @@ void Battle::StepShip(int slot) {
         s.y = std::clamp(s.y - s.speed * 20 * Cos(s.dir), 0.0, double(GalaxySize - 1));
     }
     if (s.orbit < 0 && s.beam != 2) s.beam = 2;
-    s.fuel += 3 * unit - s.speed * s.speed * unit / 6 - (s.cloaked ? 4 * unit : 0) - (s.shieldUp ? unit : 0);
+    s.fuel += 3 * unit - s.speed * s.speed * unit / 12 - (s.cloaked ? 4 * unit : 0) - (s.shieldUp ? unit : 0);
     if (s.fuel <= 0) {
         s.fuel = 0;
         if (s.cloaked || s.shieldUp) Warn(slot, "Out of fuel: shields and cloak down");

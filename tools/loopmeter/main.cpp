@@ -3,8 +3,9 @@
 // and reports either its idle CPU or the delay from a byte written to the
 // pseudo-terminal to the loop reading it.
 //
-//   loopmeter [--headless] idle SECONDS
-//   loopmeter [--headless] latency SAMPLES
+//   loopmeter [--headless] [--timer MS] idle SECONDS
+//   loopmeter [--headless] [--timer MS] latency SAMPLES
+// The timer defaults to the client's 1 ms (the platform's floor sets its real rate).
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -130,12 +131,17 @@ void measureLatency(const Line& line, int samples) {
 int main(int argc, char** argv) {
     AppOptions opts;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) {
+    uint32_t timerMs = 1;
+    if (first < argc && std::strcmp(argv[first], "--headless") == 0) {
         opts.headless = true;
-        first = 2;
+        ++first;
     }
-    if (argc != first + 2) {
-        std::fprintf(stderr, "usage: loopmeter [--headless] idle SECONDS | latency SAMPLES\n");
+    if (first + 1 < argc && std::strcmp(argv[first], "--timer") == 0) {
+        timerMs = uint32_t(std::atoi(argv[first + 1]));
+        first += 2;
+    }
+    if (argc != first + 2 || timerMs == 0) {
+        std::fprintf(stderr, "usage: loopmeter [--headless] [--timer MS] idle SECONDS | latency SAMPLES\n");
         return 2;
     }
     std::string mode = argv[first];
@@ -149,14 +155,13 @@ int main(int argc, char** argv) {
     Wnd* main = createWindow("LoopMeter", "loopmeter", StylePopup, UseDefault, UseDefault, UseDefault, UseDefault,
                              nullptr, nullptr, nullptr);
     showWindow(main, Show::Maximize);
-    // The client's timer asks for 1 ms; the platform's floor decides the real rate.
-    setTimer(nullptr, 0, 1, tick);
+    setTimer(nullptr, 0, timerMs, tick);
     Line line;
     if (!openLine(line)) {
         std::fprintf(stderr, "loopmeter: cannot open a pseudo-terminal as a port\n");
         return 1;
     }
-    std::printf("%s host\n", opts.headless ? "headless" : "sdl");
+    std::printf("%s host, %u ms timer: ", opts.headless ? "headless" : "sdl", unsigned(timerMs));
     if (mode == "idle") measureIdle(line, amount);
     else measureLatency(line, int(amount));
     closeComm(line.port);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Ten minutes of play against the practice relay at its highest update rate,
+# client and relay built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Reports the client's resident memory after the first minute and at the end.
+# Not part of the test command: ./scripts/soak.sh [MINUTES]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+minutes="${1:-10}"
+build="${QBX_SOAK_BUILD:-build-asan}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillbex elxsim shipdll
+bin="$(pwd)/$build/bin"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The input: dial, log in, start the relay, join; then every few seconds the
+# keys and clicks of a fight. Entry keys are repeated so that a death is
+# followed by a new ship.
+end=$((minutes * 60000))
+{
+  echo "500 alt d"
+  echo "1500 text soak"; echo "1600 char \\r"
+  echo "2000 text secret"; echo "2100 char \\r"
+  echo "2700 alt n"
+  for ((t = 4000; t < end - 2000; t += 4000)); do
+    echo "$t move 200 350"; echo "$((t + 100)) char b"          # join (a bomb run in play)
+    echo "$((t + 400)) move 188 206"
+    echo "$((t + 500)) char $(( (t / 4000) % 9 + 1 ))"          # speed
+    echo "$((t + 700)) click right $((100 + t % 250)) $((60 + t % 290))"   # course
+    echo "$((t + 1200)) click left 300 120"                     # torpedo
+    echo "$((t + 1700)) click middle 120 300"                   # phaser
+    echo "$((t + 2200)) char s"                                 # shield
+    echo "$((t + 2700)) char f"                                 # plasma
+    echo "$((t + 3200)) char t"                                 # torpedo at the pointer
+  done
+  echo "$end quit"
+} > "$work/soak.txt"
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+"$bin/quillbex" --headless --script "$work/soak.txt" \
+  --port "COM2=exec:$(printf '%q' "$bin/elxsim") --seed 7 --die-after 90" 2> "$work/stderr" &
+pid=$!
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0; }
+sleep 60
+first=$(rss)
+sleep $(( minutes * 60 - 65 ))
+last=$(rss)
+status=0
+wait "$pid" || status=$?
+echo "resident memory after 1 minute: ${first} KiB"
+echo "resident memory at the end:     ${last} KiB"
+echo "growth: $(( last - first )) KiB"
+if [ -s "$work/stderr" ]; then
+  echo "sanitizer or error output:"; cat "$work/stderr"
+fi
+echo "client exit status: $status"
+[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] && [ $(( last - first )) -le 1024 ]

@@ -1,0 +1,1 @@
+set(QBX_SEAM_SOURCES src/settings/options.cpp src/shell/handles.cpp)
