@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +66,7 @@ std::string_view trim(std::string_view s) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // The section a "[name]" line opens, or false for other lines.
@@ -215,8 +216,10 @@ int profileString(const char* section, const char* key, const char* def, char* b
         std::string_view k;
         if (place.keyLine >= 0) keyLine(lines[size_t(place.keyLine)], k, value);
     }
+    // A text file may still hold a NUL byte: the value ends there.
+    value = value.substr(0, value.find('\0'));
     size_t n = std::min(value.size(), size_t(size - 1));
-    std::memcpy(buf, value.data(), n);
+    std::copy_n(value.data(), n, buf);
     buf[n] = '\0';
     return int(n);
 }
