@@ -293,7 +293,7 @@ bool removeFontFile(const char* path) {
 // Proportional bold sans whose cell is 16 pixels high and whose average
 // character is about 8 wide, the measure dialogs are laid out in.
 Font* systemFont() {
-    if (!theSystemFont) theSystemFont = createFont("System", 14, WeightBold);
+    if (!theSystemFont) theSystemFont = createFont("System", 13, WeightBold);
     return theSystemFont;
 }
 

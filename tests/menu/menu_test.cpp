@@ -292,7 +292,7 @@ TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
         plat::saveScreenshot(QBX_BIN_DIR "/../screens/about.png");
         Key(plat::KeyReturn);
     });
-    then([this] {
+    then([] {
         EXPECT_EQ(plat::activeDialog(), nullptr);
         EXPECT_EQ(plat::focusWindow(), hWndConsole);
     });
@@ -305,8 +305,8 @@ TEST_F(MenuTest, FileCommandsReachThePreferenceFiles) {
     then([this, path] {
         ASSERT_NE(plat::activeDialog(), nullptr);
         ReplaceText(1152, path);
-        Key(plat::KeyReturn);
     });
+    then([this] { Key(plat::KeyReturn); });
     then([this, path] {
         EXPECT_EQ(std::filesystem::file_size(path), 1207u);
         EXPECT_EQ(std::string(filePath), path);
@@ -320,7 +320,7 @@ TEST_F(MenuTest, FileCommandsReachThePreferenceFiles) {
         ClickControl(plat::IdNo);
     });
     then([this] {
-        EXPECT_EQ(options.colors[COLOR_ROMULAN], 0);
+        EXPECT_EQ(int(options.colors[COLOR_ROMULAN]), 0);
         options.colors[COLOR_ROMULAN] = 3;
         Choose(103);
     });
@@ -332,9 +332,9 @@ TEST_F(MenuTest, FileCommandsReachThePreferenceFiles) {
     then([this, path] {
         ASSERT_NE(plat::activeDialog(), nullptr);
         ReplaceText(1152, path);
-        Key(plat::KeyReturn);
     });
-    then([] { EXPECT_EQ(options.colors[COLOR_ROMULAN], 3); });
+    then([this] { Key(plat::KeyReturn); });
+    then([] { EXPECT_EQ(int(options.colors[COLOR_ROMULAN]), 3); });
     Run();
 }
 

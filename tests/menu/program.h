@@ -47,6 +47,8 @@ public:
         if (plat::host() == this) plat::setHost(previous_);
     }
     void then(Step step) { steps_.push_back(std::move(step)); }
+    // A step to run before the ones already queued.
+    void next(Step step) { steps_.push_front(std::move(step)); }
     bool done() const { return steps_.empty(); }
 
     void present(const plat::Surface& s) override { inner_.present(s); }
@@ -212,8 +214,8 @@ inline MenuPath FindMenuPath(uint16_t command) {
 }
 
 inline void ProgramTest::SetUp() {
-    char pattern[] = "/tmp/qbxmenuXXXXXX";
-    tempDir = mkdtemp(pattern) ? pattern : "";
+    std::string pattern = (std::filesystem::temp_directory_path() / "qbxmenuXXXXXX").string();
+    tempDir = mkdtemp(pattern.data()) ? pattern : "";
     ASSERT_FALSE(tempDir.empty());
     setenv("XDG_CONFIG_HOME", tempDir.c_str(), 1);
     ASSERT_TRUE(pty.ok());
@@ -222,6 +224,7 @@ inline void ProgramTest::SetUp() {
     ResetStateMachine();
     // Ring handles are not reused, and every start of the main window makes its rings anew.
     ResetRingBuffers();
+    optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
     ASSERT_TRUE(StartQuillbex());
     session.pump();
 }
@@ -279,11 +282,15 @@ inline std::string ControlTextOf(plat::Wnd* dlg, uint16_t id) {
 
 inline std::string ProgramTest::ControlText(uint16_t id) { return ControlTextOf(plat::activeDialog(), id); }
 
+// The keys go to the window that has the focus when they are taken from the
+// host, so the typing waits until the click has been handled.
 inline void ProgramTest::ReplaceText(uint16_t id, const std::string& text) {
     ClickControl(id);
-    Key(plat::KeyEnd);
-    for (size_t i = ControlText(id).size(); i > 0; --i) Key(plat::KeyBack);
-    Type(text);
+    steps.next([this, id, text] {
+        Key(plat::KeyEnd);
+        for (size_t i = ControlText(id).size(); i > 0; --i) Key(plat::KeyBack);
+        Type(text);
+    });
 }
 
 inline std::string ProgramTest::DialogCaption() {

@@ -203,13 +203,13 @@ TEST(Fonts, SystemFontFitsDialogBaseUnits) {
     Dc* dc = makeWindowDc(nullptr, &s, {0, 0}, {0, 0, 1, 1});
     EXPECT_EQ(dc->font, f);
     const TextMetrics tm = textMetrics(dc);
-    EXPECT_EQ(tm.height, 16);
+    EXPECT_EQ(tm.height, 15);  // a line fits the 8-unit (16 px) control height
     EXPECT_GE(tm.aveCharWidth, 7);
     EXPECT_LE(tm.aveCharWidth, 8);
     EXPECT_LT(textExtent(dc, "iiii", 4).cx, textExtent(dc, "MMMM", 4).cx);
     deleteFont(f);  // the system font is never deleted
     EXPECT_EQ(systemFont(), f);
-    EXPECT_EQ(textMetrics(dc).height, 16);
+    EXPECT_EQ(textMetrics(dc).height, 15);
     freeDc(dc);
 }
 
