@@ -1,28 +1,16 @@
 // Preference files come from anywhere: whatever bytes a file holds, loading
 // it must leave every index of the record inside its table and every string
 // terminated.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz_file.h"
+
 #include "settings/options.h"
 
 namespace {
-
-std::string TempFile() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/qbxprefsXXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) std::abort();
-        close(fd);
-        path = pattern;
-    }
-    return path;
-}
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -34,11 +22,7 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = TempFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& path = FuzzFileWith(data, size);
 
     InitDefaultOptions();
     if (!LoadOptionsFile(path.c_str())) return 0;

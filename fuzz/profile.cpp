@@ -1,36 +1,16 @@
 // The profile file is plain text anyone can edit: reading any key of any
 // content must stay inside the caller's buffer and terminate it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz_file.h"
+
 #include "platform/files.h"
 
-namespace {
-
-std::string TempFile() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/qbxprofileXXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) std::abort();
-        close(fd);
-        path = pattern;
-    }
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = TempFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& path = FuzzFileWith(data, size);
 
     const char* keys[][2] = {{"Preference", "file"}, {"preference", "FILE"}, {"", ""}, {"a", "b"}};
     for (auto& k : keys) {
