@@ -24,9 +24,9 @@ echo "== platform loop, client's 1 ms timer (goal: idle < 0.5% of a core, p99 < 
 DISPLAY=$display "$METER" idle 10
 "$METER" --headless latency 2000
 DISPLAY=$display "$METER" latency 2000
-echo "== platform loop, no timer tick in the measured time (the idle wait alone)"
-"$METER" --headless --timer 100000 idle 10
-DISPLAY=$display "$METER" --timer 100000 idle 10
+echo "== platform loop, a 1 s timer (the idle wait alone)"
+"$METER" --headless --timer 1000 idle 10
+DISPLAY=$display "$METER" --timer 1000 idle 10
 
 # The program, its port on a quiet line, measured from outside over 10 s.
 program_idle() {

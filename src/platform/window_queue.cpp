@@ -35,6 +35,26 @@ struct Timer {
 Timer timers[MaxTimers];
 uint16_t lastAnonymousId = 0;
 
+// Once nothing but timer ticks has happened for a while, ticks come at most
+// every IdleTickMs: an idle program then wakes ten times a second instead of
+// a hundred. Callers measure elapsed time, so a coarser tick changes nothing
+// they compute; any other message or paint (input, or data from the line that
+// changed the screen) brings the normal tick back at once.
+constexpr uint32_t IdleAfterMs = 1000;
+constexpr uint32_t IdleTickMs = 100;
+uint32_t lastActivityMs = 0;
+
+uint32_t nextDue(const Timer& t, uint32_t now) {
+    bool idle = now - lastActivityMs >= IdleAfterMs;
+    return now + (idle && t.interval < IdleTickMs ? IdleTickMs : t.interval);
+}
+
+void noteActivity(uint32_t now) {
+    lastActivityMs = now;
+    for (Timer& t : timers)
+        if (t.used && int32_t(t.due - (now + t.interval)) > 0) t.due = now + t.interval;
+}
+
 
 Message& queueAt(int i) { return queue[(queueHead + i) % QueueSize]; }
 
@@ -98,6 +118,7 @@ Wnd* windowNeedingPaint() {
 bool findMessage(Message* m, bool remove) {
     pumpHostEvents();
     if (queueCount > 0) {
+        noteActivity(tickCount());
         *m = queueAt(0);
         if (remove) {
             queueHead = (queueHead + 1) % QueueSize;
@@ -114,10 +135,11 @@ bool findMessage(Message* m, bool remove) {
     if (Timer* t = dueTimer(now)) {
         *m = Message{t->wnd, MsgTimer, t->id, t->proc ? 1 : 0, now};
         // One message however late: the next one is a full interval away.
-        if (remove) t->due = now + t->interval;
+        if (remove) t->due = nextDue(*t, now);
         return true;
     }
     if (Wnd* w = windowNeedingPaint()) {
+        noteActivity(now);
         *m = Message{w, MsgPaint, 0, 0, now};
         return true;
     }

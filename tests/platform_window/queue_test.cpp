@@ -43,6 +43,30 @@ TEST_F(Timers, FloorRepeatAndNoBacklog) {
     EXPECT_EQ(ticks.size(), 4u);
 }
 
+TEST_F(Timers, IdleProgramTicksTenTimesASecondUntilSomethingHappens) {
+    uint16_t id = setTimer(nullptr, 0, 1, onTick);
+    postMessage(mainWnd, MsgUser, 0, 0);
+    at(5000);  // activity at 5000
+    ticks.clear();
+    for (uint32_t t = 5010; t <= 7000; t += 10) at(t);
+    // Every 10 ms for the first second, then every 100 ms.
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_EQ(ticks[0], 5010u);
+    EXPECT_EQ(ticks[98], 5990u);
+    EXPECT_EQ(ticks[99], 6000u);
+    EXPECT_EQ(ticks[100], 6100u);
+    EXPECT_EQ(ticks.back(), 7000u);
+    EXPECT_EQ(ticks.size(), 110u);
+    // A message brings the normal tick back at once.
+    postMessage(mainWnd, MsgUser, 0, 0);
+    at(7005);
+    ticks.clear();
+    at(7015);
+    at(7025);
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{7015, 7025}));
+    killTimer(nullptr, id);
+}
+
 TEST_F(Timers, WindowTimersArriveAsMessagesBesideOthers) {
     Wnd* w = child("TestWhite", 0, 0, 10, 10);
     pump();
