@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
         std::fputs(plat::usageText(), stdout);
         return 0;
     }
+    if (!opts.rest.empty()) {
+        std::fprintf(stderr, "quillbex: unknown argument '%s'\n%s", opts.rest.front().c_str(), plat::usageText());
+        return 2;
+    }
     if (!plat::startPlatform(opts)) return 2;
     int result = StartQuillbex() ? RunQuillbex() : 0;
     plat::stopPlatform(opts);

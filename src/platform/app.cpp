@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hosts/headless_host.h"
+#include "platform/font.h"
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
 #include "platform/png.h"
@@ -152,6 +153,7 @@ void stopPlatform(const AppOptions& opts) {
     setHost(nullptr);
     headlessHost.reset();
     sdlHost.reset();
+    releaseFontLookups();
 }
 
 }  // namespace plat

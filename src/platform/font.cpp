@@ -60,8 +60,11 @@ bool fileExists(const char* path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool fontconfigStarted = false;
+
 FcPattern* fcMatch(const char* pattern, int pixelHeight, bool bold) {
     if (!FcInit()) return nullptr;
+    fontconfigStarted = true;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     if (!pat) return nullptr;
     FcPatternAddDouble(pat, FC_PIXEL_SIZE, pixelHeight);
@@ -320,5 +323,10 @@ void textOut(Dc* dc, int x, int y, const char* text, int count) {
 }
 
 TextMetrics textMetrics(Dc* dc) { return dc && dc->font ? dc->font->metrics : TextMetrics{}; }
+
+void releaseFontLookups() {
+    if (fontconfigStarted) FcFini();
+    fontconfigStarted = false;
+}
 
 }  // namespace plat

@@ -37,4 +37,8 @@ bool removeFontFile(const char* path);
 // The font dialogs, menus and message boxes use.
 Font* systemFont();
 
+// Gives back what looking faces up in the system's font configuration
+// took; called once when the program ends.
+void releaseFontLookups();
+
 }  // namespace plat
