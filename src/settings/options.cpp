@@ -83,16 +83,6 @@ static void ClampOptions() {
     for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) options.colors[slot] = Clamp(options.colors[slot], 0, 7);
 }
 
-// Reads up to a record's worth over the record; a shorter file replaces
-// only the leading bytes.
-static void ReadOptionsFrom(int handle, const char* path) {
-    plat::fileRead(handle, &options, sizeof options);
-    plat::fileClose(handle);
-    ClampOptions();
-    CopyPath(filePath, path);
-    optionsHaveChanged = 0;
-}
-
 // Replaces the file whole through a temporary beside it, private to the
 // user since the record holds the login password.
 static bool WriteOptionsTo(const char* path) {
@@ -115,10 +105,18 @@ static plat::FileDialog PreferenceDialog() {
     return fd;
 }
 
+// Reads up to a record's worth over the record; a shorter file replaces
+// only the leading bytes. A read that fails outright (a folder opens but
+// cannot be read) counts as a file that could not be opened.
 bool LoadOptionsFile(const char* path) {
     int handle = plat::fileOpenRead(path);
     if (handle < 0) return false;
-    ReadOptionsFrom(handle, path);
+    int count = plat::fileRead(handle, &options, sizeof options);
+    plat::fileClose(handle);
+    if (count < 0) return false;
+    ClampOptions();
+    CopyPath(filePath, path);
+    optionsHaveChanged = 0;
     return true;
 }
 
@@ -159,12 +157,8 @@ void OpenOptions() {
     if (!plat::openFileDialog(fd)) return;
     TakeTitle();
     DebugMessage("szTitle=%s", szTitle);
-    int handle = plat::fileOpenRead(chosenPath);
-    if (handle < 0) {
+    if (!LoadOptionsFile(chosenPath))
         plat::messageBox(nullptr, "_lopen() Can Not Open File", "System Error", plat::BoxOk);
-        return;
-    }
-    ReadOptionsFrom(handle, chosenPath);
 }
 
 void SaveOptions() {

@@ -13,9 +13,9 @@ uint32_t TimerStart() {
     return startReading;
 }
 
-// Unsigned difference, so a wrap of the counter between start and now still
-// gives the time that passed.
+// A reading at or before the start (also one across a wrap of the counter)
+// counts as no time.
 uint32_t TimerElapse() {
     lastReading = TimerNow();
-    return lastReading - startReading;
+    return lastReading > startReading ? lastReading - startReading : 0;
 }

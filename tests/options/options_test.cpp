@@ -1,21 +1,27 @@
 // The options record: layout, defaults, preference files, the profile entry
-// and the message boxes of New, Open, Save and Save As.
+// and the message boxes and file dialogs of New, Open, Save and Save As.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "hosts/headless_host.h"
-#include "platform/app.h"
 #include "platform/dialog.h"
+#include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "settings/options.h"
+#include "shell/quillbex.h"
 
 namespace optionstest {
 extern std::vector<std::string> traceLines;
@@ -24,15 +30,7 @@ extern int keyTypeInits;
 namespace {
 namespace fs = std::filesystem;
 
-plat::HeadlessHost& headless() {
-    static bool started = [] {
-        plat::AppOptions opts;
-        opts.headless = true;
-        return plat::startPlatform(opts);
-    }();
-    EXPECT_TRUE(started);
-    return *dynamic_cast<plat::HeadlessHost*>(plat::host());
-}
+constexpr uint16_t FileNameEdit = 1152;  // the name field of the file dialogs
 
 std::vector<uint8_t> readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -49,82 +47,150 @@ std::vector<uint8_t> recordBytes() {
     return std::vector<uint8_t>(p, p + sizeof options);
 }
 
-// Answers the modal boxes and dialogs as they open, one planned answer per
-// window: a timer, run by their modal loops, types the keys into each new one.
-std::vector<std::vector<plat::HostEvent>> plannedAnswers;
-size_t answersGiven = 0;
-plat::Wnd* answered = nullptr;
-char answeredCaption[64];
-
-void answerOpenDialog(plat::Wnd*, uint16_t, uint16_t, uint32_t) {
-    plat::Wnd* dlg = plat::activeDialog();
-    if (!dlg || answersGiven >= plannedAnswers.size()) return;
-    char caption[64];
-    plat::windowText(dlg, caption, sizeof caption);
-    if (dlg == answered && std::strcmp(caption, answeredCaption) == 0) return;
-    answered = dlg;
-    std::strcpy(answeredCaption, caption);
-    for (const plat::HostEvent& ev : plannedAnswers[answersGiven]) headless().push(ev);
-    ++answersGiven;
+std::string controlText(plat::Wnd* dlg, uint16_t id) {
+    char buf[256];
+    plat::dlgItemText(dlg, id, buf, sizeof buf);
+    return buf;
 }
 
-plat::HostEvent keyDown(uint16_t key) {
-    plat::HostEvent ev;
-    ev.type = plat::HostEvent::KeyDown;
-    ev.key = key;
-    return ev;
-}
-std::vector<plat::HostEvent> keys(std::initializer_list<uint16_t> codes) {
-    std::vector<plat::HostEvent> out;
-    for (uint16_t k : codes) out.push_back(keyDown(k));
-    return out;
-}
-void plan(std::vector<plat::HostEvent> events) { plannedAnswers.push_back(std::move(events)); }
-void answerYes() { plan(keys({plat::KeyReturn})); }  // the default button
-void answerNo() { plan(keys({plat::KeyTab, plat::KeyReturn})); }
-void answerCancel() { plan(keys({plat::KeyEscape})); }
-void answerOk() { plan(keys({plat::KeyReturn})); }
-void chooseFile(const fs::path& p) {
-    std::vector<plat::HostEvent> events;
-    for (char c : p.string()) {
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::Text;
-        ev.ch = c;
-        events.push_back(ev);
+// What the next box or dialog must be, and the input that answers it.
+struct Answer {
+    std::string caption;
+    const char* text;  // a box's message; null for a file dialog
+    bool owned;        // owned by the main window rather than by nobody
+    std::function<void(plat::Wnd*)> input;
+};
+
+// A headless host whose idle waits, which only the modal loops of boxes and
+// dialogs reach here, answer the open one with the next planned answer. A
+// window nobody planned for is a failure and gets Escape; one that stays
+// open after it ends the loop with the quit message, so no test can hang.
+class AnswerHost : public plat::HeadlessHost {
+public:
+    void wait(const int*, int, uint32_t) override {
+        plat::Wnd* dlg = plat::activeDialog();
+        if (!dlg) return;
+        char caption[64];
+        plat::windowText(dlg, caption, sizeof caption);
+        if (dlg == closed_) {
+            ADD_FAILURE() << "\"" << caption << "\" would not close";
+            plat::postQuitMessage(1);
+            return;
+        }
+        if (answers.empty()) {
+            ADD_FAILURE() << "unplanned \"" << caption << "\": " << controlText(dlg, plat::NoId);
+            closed_ = dlg;
+            plat::HostEvent esc;
+            esc.type = plat::HostEvent::KeyDown;
+            esc.key = plat::KeyEscape;
+            push(esc);
+            return;
+        }
+        Answer a = std::move(answers.front());
+        answers.pop_front();
+        EXPECT_EQ(caption, a.caption);
+        if (a.text) {
+            EXPECT_EQ(controlText(dlg, plat::NoId), a.text);
+        }
+        EXPECT_EQ(plat::parentOf(dlg), a.owned ? hWndMain : nullptr) << caption;
+        a.input(dlg);
     }
-    events.push_back(keyDown(plat::KeyReturn));
-    plan(events);
+    // Planned answers that no window took.
+    size_t unused() const { return answers.size(); }
+    void forget() {
+        answers.clear();
+        closed_ = nullptr;
+    }
+
+    std::deque<Answer> answers;
+
+private:
+    plat::Wnd* closed_ = nullptr;
+};
+
+AnswerHost host;
+
+void clickButton(plat::Wnd* dlg, uint16_t id) {
+    plat::Wnd* button = plat::dlgItem(dlg, id);
+    ASSERT_NE(button, nullptr) << "button " << id;
+    plat::Rect r = plat::clientRect(button);
+    plat::Point p = plat::clientToScreen(button, plat::Point{r.width() / 2, r.height() / 2});
+    plat::HostEvent ev;
+    ev.x = p.x;
+    ev.y = p.y;
+    for (auto type : {plat::HostEvent::MouseMove, plat::HostEvent::MouseDown, plat::HostEvent::MouseUp}) {
+        ev.type = type;
+        host.push(ev);
+    }
 }
-// True when every planned answer went to a window of its own.
-bool allAnswered() {
-    bool all = answersGiven == plannedAnswers.size();
-    plannedAnswers.clear();
-    answersGiven = 0;
-    answered = nullptr;
-    return all;
+
+const char* const Changed = "Options have changed.  Save?";
+const char* const CannotCreate = "Error:  _lcreate() can not create file.";
+const char* const CannotOpen = "_lopen() Can Not Open File";
+
+void expectQuestion(uint16_t button) {
+    host.answers.push_back({"Warning!", Changed, true, [button](plat::Wnd* d) { clickButton(d, button); }});
+}
+void expectError(const char* caption, const char* text) {
+    host.answers.push_back({caption, text, false, [](plat::Wnd* d) { clickButton(d, plat::IdOk); }});
+}
+void expectFileDialog(const char* caption, const fs::path& choice) {
+    host.answers.push_back({caption, nullptr, true, [choice](plat::Wnd* d) {
+                                plat::setDlgItemText(d, FileNameEdit, choice.c_str());
+                                clickButton(d, plat::IdOk);
+                            }});
+}
+void expectFileDialogCancelled(const char* caption) {
+    host.answers.push_back({caption, nullptr, true, [](plat::Wnd* d) { clickButton(d, plat::IdCancel); }});
+}
+
+// A file that exists but that no one can open: a socket.
+void makeSocket(const fs::path& p) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, p.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+int32_t mainProc(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    return plat::defWindowProc(wnd, msg, wParam, lParam);
 }
 
 class OptionsTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        plat::registerClass(plat::WndClass{"OptionsTestMain", mainProc, nullptr, plat::stockBrush(plat::Stock::GreyBrush)});
+    }
     void SetUp() override {
-        headless();
+        plat::setHost(&host);
+        host.forget();
+        hWndMain = plat::createWindow("OptionsTestMain", "Quillbex", plat::StyleVisible, 0, 0, plat::ScreenWidth,
+                                      plat::ScreenHeight, nullptr, nullptr, nullptr);
+        ASSERT_NE(hWndMain, nullptr);
         char pattern[] = "/tmp/qbxoptXXXXXX";
-        dir = mkdtemp(pattern);
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         std::memset(&options, 0, sizeof options);
         traceLines.clear();
+        optionsHaveChanged = 0;  // as at program start
         InitOptions();
-        driver = plat::setTimer(nullptr, 0, 20, answerOpenDialog);
-        allAnswered();
     }
     void TearDown() override {
-        plat::killTimer(nullptr, driver);
-        plat::HostEvent ev;
-        while (headless().pollEvent(ev)) {
+        EXPECT_EQ(host.unused(), 0u) << "planned answers no window took";
+        host.forget();
+        plat::destroyWindow(hWndMain);
+        hWndMain = nullptr;
+        plat::Message msg;
+        while (plat::peekMessage(&msg, true)) {
         }
+        plat::setHost(nullptr);
         fs::remove_all(dir);
     }
-    uint16_t driver = 0;
     void writeProfile(const std::string& value) {
         fs::create_directories(dir / "config" / "quillbex");
         std::ofstream(dir / "config" / "quillbex" / "quillbex.ini") << "[Preference]\nfile=" << value << "\n";
@@ -180,6 +246,23 @@ TEST_F(OptionsTest, FreshRecordSavesAsTheDocumentedBytes) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A record whose every field lies in its range and differs from the default.
+std::vector<uint8_t> validOtherRecord() {
+    Options o;
+    std::memset(&o, 1, sizeof o);
+    for (int k = 0; k < 128; ++k) o.keyMap[k] = uint8_t(127 - k);
+    o.comPort = 3;
+    o.baudRate = 0;
+    o.stopBits = 2;
+    o.parity = 1;
+    o.modemInit[254] = o.phoneNumber[254] = o.elxCommand[254] = '\0';
+    o.screenUpdateRate = 3;
+    o.elxUpdateRate = 2;
+    for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) o.colors[slot] = 7;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&o);
+    return std::vector<uint8_t>(p, p + sizeof o);
+}
+
 TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
     struct Case {
         size_t size;
@@ -190,12 +273,10 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         SCOPED_TRACE(c.size);
         InitDefaultOptions();
         const std::vector<uint8_t> before = recordBytes();
-        std::vector<uint8_t> content(c.size);
-        for (size_t i = 0; i < c.size; ++i) content[i] = uint8_t(i < 128 ? 127 - i : 1);  // all in range
+        std::vector<uint8_t> content = validOtherRecord();
+        content.resize(c.size, 0x55);
         const fs::path file = dir / ("f" + std::to_string(c.size) + ".prf");
         writeFile(file, content);
-        MarkOptionsHaveChanged();
-        optionsHaveChanged = 0;  // no question: the record is saved
         ASSERT_TRUE(LoadOptionsFile(file.c_str()));
         const std::vector<uint8_t> after = recordBytes();
         for (size_t i = 0; i < after.size(); ++i)
@@ -203,14 +284,19 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         EXPECT_STREQ(filePath, file.c_str());
         EXPECT_EQ(optionsHaveChanged, 0);
     }
-    EXPECT_FALSE(LoadOptionsFile((dir / "missing.prf").c_str()));
+    // Neither a missing file nor a folder becomes the current file.
+    const std::string current = filePath;
+    for (const fs::path& p : {dir / "missing.prf", dir}) {
+        EXPECT_FALSE(LoadOptionsFile(p.c_str())) << p;
+        EXPECT_EQ(filePath, current);
+    }
 }
 
 TEST_F(OptionsTest, SaveThenOpenGivesTheSameBytes) {
     const fs::path file = dir / "trip.prf";
     writeFile(file, {});
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));
-    options.keyMap['q'] = 't';
+    options.keyMap[uint8_t('q')] = 't';
     std::strcpy(options.phoneNumber, "t5551234");
     options.colors[COLOR_ROMULAN] = 2;
     options.spare1[3] = 0xAB;
@@ -225,21 +311,43 @@ TEST_F(OptionsTest, SaveThenOpenGivesTheSameBytes) {
     EXPECT_EQ(recordBytes(), saved);
 }
 
+// A save never truncates the old file in place: the new one is written
+// beside it and renamed over it, private to the user whatever the old mode.
+TEST_F(OptionsTest, SaveReplacesTheFileWhole) {
+    const fs::path file = dir / "keep.prf";
+    const std::vector<uint8_t> old(1207, 3);
+    writeFile(file, old);
+    fs::permissions(file, fs::perms(0644));
+    const fs::path oldLink = dir / "old-link";
+    fs::create_hard_link(file, oldLink);
+    ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+    options.keyMap[0] = 9;
+    SaveOptions();
+    EXPECT_EQ(readFile(file), recordBytes());
+    EXPECT_EQ(readFile(oldLink), old) << "the old file was written over in place";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "keep.prf" || name.rfind("keep.prf", 0) != 0) << "a temporary was left: " << name;
+    }
+}
+
 TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     std::vector<uint8_t> content(1207, 0xFF);  // every index field -1, strings without terminator
     content[256] = 200;                        // name length beyond its 16 characters
     const fs::path file = dir / "wild.prf";
     writeFile(file, content);
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));
-    EXPECT_EQ(options.keyMap['a'], 'a');
+    EXPECT_EQ(options.keyMap[uint8_t('a')], 'a');
     EXPECT_EQ(options.name.length, 16);
-    EXPECT_EQ(options.comPort, 0);
-    EXPECT_EQ(options.baudRate, 0);
-    EXPECT_EQ(options.stopBits, 0);
-    EXPECT_EQ(options.parity, 0);
-    EXPECT_EQ(options.screenUpdateRate, 1);
-    EXPECT_EQ(options.elxUpdateRate, 1);
-    EXPECT_EQ(options.colors[COLOR_UNKNOWN], 0);
+    // Packed fields are copied out: the record has no alignment to bind to.
+    EXPECT_EQ(int(options.comPort), 0);
+    EXPECT_EQ(int(options.baudRate), 0);
+    EXPECT_EQ(int(options.stopBits), 0);
+    EXPECT_EQ(int(options.parity), 0);
+    EXPECT_EQ(int(options.screenUpdateRate), 1);
+    EXPECT_EQ(int(options.elxUpdateRate), 1);
+    EXPECT_EQ(int(options.colors[COLOR_UNKNOWN]), 0);
     EXPECT_EQ(std::strlen(options.phoneNumber), 254u);
     EXPECT_EQ(std::strlen(options.elxCommand), 254u);
     EXPECT_EQ(std::strlen(options.modemInit), 254u);
@@ -279,90 +387,152 @@ TEST_F(OptionsTest, NewAfterOpenKeepsTheFile) {
     EXPECT_EQ(readFile(file), recordBytes());
 }
 
-// The confirmation box before New: each answer, with and without a file.
-TEST_F(OptionsTest, ChangedOptionsAskBeforeNew) {
-    const fs::path file = dir / "cur.prf";
+// The question before New and Open, every answer, with and without a current
+// file. A Yes whose save does not happen stops the command as Cancel does,
+// so the changes are not lost.
+TEST_F(OptionsTest, ChangedOptionsAskBeforeNewAndOpen) {
+    enum Command { New, Open };
+    enum Outcome { Kept, Defaults, Opened };  // keyMap['w'] afterwards: 'p', 'w', 'o'
+    const fs::path cur = dir / "cur.prf", chosen = dir / "chosen.prf", other = dir / "other.prf";
     struct Case {
         const char* name;
+        Command command;
         bool haveFile;
-        void (*answer)(const fs::path&);
-        bool defaultsAfter;
+        std::function<void()> answers;
+        Outcome outcome;
         int16_t flagAfter;
-        bool fileHasChange;
+        const fs::path* savedTo;  // the file that received the change, or null
     };
     const Case cases[] = {
-        {"cancel", true, [](const fs::path&) { answerCancel(); }, false, 1, false},
-        {"no", true, [](const fs::path&) { answerNo(); }, true, 0, false},
-        {"yes saves to the file", true, [](const fs::path&) { answerYes(); }, true, 0, true},
-        {"yes, save as cancelled: stop", false, [](const fs::path&) { answerYes(); answerCancel(); }, false, 1, false},
-        {"yes, save as chosen", false, [](const fs::path& f) { answerYes(); chooseFile(f); }, true, 0, true},
+        {"new, cancel", New, true, [] { expectQuestion(plat::IdCancel); }, Kept, 1, nullptr},
+        {"new, no", New, true, [] { expectQuestion(plat::IdNo); }, Defaults, 0, nullptr},
+        {"new, yes saves to the file", New, true, [] { expectQuestion(plat::IdYes); }, Defaults, 0, &cur},
+        {"new, yes, save as chosen", New, false,
+         [&] {
+             expectQuestion(plat::IdYes);
+             expectFileDialog("Save As", chosen);
+         },
+         Defaults, 0, &chosen},
+        {"new, yes, save as cancelled", New, false,
+         [] {
+             expectQuestion(plat::IdYes);
+             expectFileDialogCancelled("Save As");
+         },
+         Kept, 1, nullptr},
+        {"new, yes, save as fails", New, false,
+         [] {
+             expectQuestion(plat::IdYes);
+             expectFileDialog("Save As", "/proc/qbx.prf");
+             expectError("System", CannotCreate);
+         },
+         Kept, 1, nullptr},
+        {"open, cancel: no file dialog", Open, true, [] { expectQuestion(plat::IdCancel); }, Kept, 1, nullptr},
+        {"open, no", Open, true,
+         [&] {
+             expectQuestion(plat::IdNo);
+             expectFileDialog("Open", other);
+         },
+         Opened, 0, nullptr},
+        {"open, yes, then the file", Open, true,
+         [&] {
+             expectQuestion(plat::IdYes);
+             expectFileDialog("Open", other);
+         },
+         Opened, 0, &cur},
+        {"open, yes, save as cancelled: no open dialog", Open, false,
+         [] {
+             expectQuestion(plat::IdYes);
+             expectFileDialogCancelled("Save As");
+         },
+         Kept, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(file);
+        for (const fs::path* p : {&cur, &chosen}) fs::remove(*p);
         InitDefaultOptions();
+        std::vector<uint8_t> otherContent = recordBytes();
+        otherContent['w'] = 'o';
+        writeFile(other, otherContent);
         filePath[0] = '\0';
         if (c.haveFile) {
-            writeFile(file, recordBytes());
-            ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+            writeFile(cur, recordBytes());
+            ASSERT_TRUE(LoadOptionsFile(cur.c_str()));
         }
-        options.keyMap['w'] = 'p';
+        options.keyMap[uint8_t('w')] = 'p';
         MarkOptionsHaveChanged();
-        c.answer(file);
-        NewOptions();
-        EXPECT_TRUE(allAnswered());
-        EXPECT_EQ(options.keyMap['w'], c.defaultsAfter ? 'w' : 'p');
+        c.answers();
+        c.command == New ? NewOptions() : OpenOptions();
+        EXPECT_EQ(host.unused(), 0u);
+        host.forget();
+        const char expected[] = {'p', 'w', 'o'};
+        EXPECT_EQ(options.keyMap[uint8_t('w')], expected[c.outcome]);
         EXPECT_EQ(optionsHaveChanged, c.flagAfter);
-        const std::vector<uint8_t> saved = readFile(file);
-        EXPECT_EQ(saved.size() > 'w' && saved['w'] == 'p', c.fileHasChange);
+        for (const fs::path* p : {&cur, &chosen}) {
+            const std::vector<uint8_t> saved = readFile(*p);
+            EXPECT_EQ(saved.size() > 'w' && saved['w'] == 'p', p == c.savedTo) << *p;
+        }
+        const fs::path* current = c.outcome == Opened ? &other : c.savedTo == &chosen ? &chosen : nullptr;
+        if (c.haveFile && !current) current = &cur;
+        EXPECT_STREQ(filePath, current ? current->c_str() : "");
     }
 }
 
 TEST_F(OptionsTest, SaveWithoutAFileAsksForOne) {
     const fs::path file = dir / "new.prf";
     MarkOptionsHaveChanged();
-    answerCancel();
+    expectFileDialogCancelled("Save As");
     SaveOptions();  // no current file: Save As, cancelled
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(filePath[0], '\0');
     EXPECT_EQ(optionsHaveChanged, 1);
-    EXPECT_TRUE(allAnswered());
+    EXPECT_EQ(host.unused(), 0u);
 
-    chooseFile(file);
+    expectFileDialog("Save As", file);
     SaveOptions();
     EXPECT_EQ(readFile(file), recordBytes());
     EXPECT_STREQ(filePath, file.c_str());
     EXPECT_EQ(optionsHaveChanged, 0);
+    EXPECT_EQ(host.unused(), 0u);
 
-    // Save As forgets the current file first, even when cancelled.
-    answerCancel();
+    // Save As forgets the current file first, even when cancelled, and
+    // proposes the name last chosen.
+    std::string proposed;
+    host.answers.push_back({"Save As", nullptr, true, [&proposed](plat::Wnd* d) {
+                                proposed = controlText(d, FileNameEdit);
+                                clickButton(d, plat::IdCancel);
+                            }});
     SaveAsOptions();
     EXPECT_EQ(filePath[0], '\0');
+    EXPECT_EQ(proposed, "new.prf");
 }
 
 TEST_F(OptionsTest, OpenThroughTheDialog) {
     const fs::path file = dir / "other.prf";
-    std::vector<uint8_t> content(1207, 2);
+    const std::vector<uint8_t> content = validOtherRecord();
     writeFile(file, content);
     std::strcpy(options.password.text, "sesame");
     options.password.length = 6;
-    MarkOptionsHaveChanged();
-    answerCancel();
-    OpenOptions();  // the question is cancelled: no dialog, nothing changes
-    EXPECT_EQ(optionsHaveChanged, 1);
-    EXPECT_EQ(options.keyMap[0], 0);
-    EXPECT_TRUE(allAnswered());
-
-    answerNo();
-    chooseFile(file);
-    OpenOptions();
+    expectFileDialog("Open", file);
+    OpenOptions();  // nothing changed: no question
     EXPECT_EQ(recordBytes(), content);
     EXPECT_STREQ(filePath, file.c_str());
     EXPECT_EQ(optionsHaveChanged, 0);
-    EXPECT_TRUE(allAnswered());
     ASSERT_FALSE(traceLines.empty());
     EXPECT_EQ(traceLines.back(), "szTitle=other.prf");
     for (const std::string& line : traceLines) EXPECT_EQ(line.find("sesame"), std::string::npos) << line;
+
+    // A file that is there but cannot be opened leaves everything as it was.
+    const fs::path blocked = dir / "blocked.prf";
+    makeSocket(blocked);
+    options.keyMap[0] = 'z';
+    MarkOptionsHaveChanged();
+    expectQuestion(plat::IdNo);
+    expectFileDialog("Open", blocked);
+    expectError("System Error", CannotOpen);
+    OpenOptions();
+    EXPECT_EQ(options.keyMap[0], 'z');
+    EXPECT_STREQ(filePath, file.c_str());
+    EXPECT_EQ(optionsHaveChanged, 0);  // the No cleared it before the dialog
 }
 
 TEST_F(OptionsTest, SaveThatCannotWriteKeepsTheFlag) {
@@ -370,11 +540,17 @@ TEST_F(OptionsTest, SaveThatCannotWriteKeepsTheFlag) {
     const char* readOnly = "/proc/version";
     ASSERT_TRUE(LoadOptionsFile(readOnly));
     MarkOptionsHaveChanged();
-    answerOk();  // the error box
+    expectError("System", CannotCreate);
     SaveOptions();
-    EXPECT_TRUE(allAnswered());
+    EXPECT_EQ(host.unused(), 0u);
     EXPECT_EQ(optionsHaveChanged, 1);
     EXPECT_STREQ(filePath, readOnly);
+
+    expectFileDialog("Save As", "/proc/qbx.prf");
+    expectError("System", CannotCreate);
+    SaveAsOptions();
+    EXPECT_EQ(optionsHaveChanged, 1);
+    EXPECT_EQ(filePath[0], '\0');
 }
 
 }  // namespace

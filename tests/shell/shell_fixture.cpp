@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/app.h"
 #include "shell/quillbex.h"
@@ -36,7 +37,8 @@ bool pumpMessages() {
 
 void ShellTest::SetUp() {
     headless();
-    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+    configDir_ = makeTempDir();
+    setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
     resetDoubles();
     ResetStateMachine();
     ASSERT_TRUE(StartQuillbex());
@@ -46,6 +48,7 @@ void ShellTest::TearDown() {
     if (hWndMain) plat::destroyWindow(hWndMain);
     pumpMessages();
     ResetStateMachine();
+    std::filesystem::remove_all(configDir_);
 }
 
 }  // namespace shelltest

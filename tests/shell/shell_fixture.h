@@ -22,6 +22,9 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    std::string configDir_;
 };
 
 }  // namespace shelltest

@@ -38,7 +38,7 @@ TEST_F(StartupTest, LoadsInOrderAndShowsTheTerminal) {
     EXPECT_FALSE(plat::isMinimized(hWndMain));
     EXPECT_TRUE(plat::isVisible(hWndConsole));
     EXPECT_TRUE(plat::isVisible(hWndMisc2));
-    EXPECT_FALSE(plat::isVisible(hWndDebug));
+    EXPECT_EQ(plat::isVisible(hWndDebug), UseDebug != 0);
     EXPECT_EQ(plat::focusWindow(), hWndConsole);
     EXPECT_EQ(hInstMain, plat::instanceOf(hWndMain));
     EXPECT_NE(hInstShipDll, nullptr);
@@ -187,8 +187,9 @@ TEST(StartupWithoutShipLibrary, OnlyTheErrorBoxShows) {
     fs::copy_file(self, dir / "test_shell");
     if (fs::exists(self.parent_path() / "6x10.FON")) fs::copy_file(self.parent_path() / "6x10.FON", dir / "6x10.FON");
     const fs::path shot = dir / "box.png";
+    // The child bounds its own wait for the box; the timeout covers a child that hangs anyway.
     const std::string cmd = "cd '" + dir.string() + "' && QBX_BOX_SHOT='" + shot.string() +
-                            "' ./test_shell --gtest_also_run_disabled_tests "
+                            "' timeout 120 ./test_shell --gtest_also_run_disabled_tests "
                             "--gtest_filter=StartupChild.DISABLED_MissingShipLibrary > child.log 2>&1";
     int status = std::system(cmd.c_str());
     std::ifstream log(dir / "child.log");
@@ -202,13 +203,23 @@ TEST(StartupWithoutShipLibrary, OnlyTheErrorBoxShows) {
 TEST(StartupChild, DISABLED_MissingShipLibrary) {
     headless();
     ASSERT_FALSE(plat::fileExists((plat::programDir() + "/SHIP.DLL").c_str()));
-    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+    const std::string config = makeTempDir();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     resetDoubles();
     // The box is up while start-up waits for it: photograph it, then press OK.
+    // A box that Return does not close ends the run instead of waiting for ever.
     static int boxesSeen = 0;
+    static int ticksAfterReturn = 0;
     uint16_t timer = plat::setTimer(nullptr, 0, 20, [](plat::Wnd*, uint16_t, uint16_t, uint32_t) {
         plat::Wnd* box = plat::activeDialog();
-        if (!box || boxesSeen > 0) return;
+        if (!box) return;
+        if (boxesSeen > 0) {
+            if (++ticksAfterReturn == 100) {
+                ADD_FAILURE() << "the box stays open after Return";
+                plat::postQuitMessage(1);
+            }
+            return;
+        }
         ++boxesSeen;
         plat::composeScreen();
         plat::saveScreenshot(std::getenv("QBX_BOX_SHOT"));
@@ -227,6 +238,7 @@ TEST(StartupChild, DISABLED_MissingShipLibrary) {
     plat::Message msg;
     ASSERT_TRUE(plat::peekMessage(&msg, true));
     EXPECT_EQ(msg.msg, plat::MsgQuit);
+    std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -17,8 +17,11 @@ struct NamedWindow {
 const NamedWindow kWindows[] = {
     {"console", &hWndConsole}, {"entry", &hWndEntry},     {"mess", &hWndMess},   {"tactical", &hWndTactical},
     {"galactic", &hWndGalactic}, {"info", &hWndInfo},     {"warning", &hWndWarning}, {"input", &hWndInput},
-    {"misc", &hWndMisc},       {"misc2", &hWndMisc2},     {"debug", &hWndDebug},
+    {"misc", &hWndMisc},       {"misc2", &hWndMisc2},
 };
+
+// The debug window shows from start-up on exactly when the build asks for it.
+void expectDebugWindowAsBuilt() { EXPECT_EQ(plat::isVisible(hWndDebug), UseDebug != 0); }
 
 std::string visibility() {
     std::string v;
@@ -37,23 +40,23 @@ using StateTest = ShellTest;
 TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
     struct Step {
         int16_t state;
-        const char* visible;  // console entry mess tactical galactic info warning input misc misc2 debug
+        const char* visible;  // console entry mess tactical galactic info warning input misc misc2
         const char* title;  // null: the routine leaves the title alone
         std::vector<std::string> calls;
     };
     const std::vector<Step> steps = {
-        {ST_ENTER, ".v.......v.", "You're In!", {"InitEntry", "InitTactical", "InitGalactic", "InitInfo", "ResetEntry"}},
-        {ST_WAIT, ".v.......v.", "Quillbex", {}},
-        {ST_PLAY, "..vvvvvvv..", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
-        {ST_DEAD, "..vvvvvvv..", nullptr, {}},
+        {ST_ENTER, ".v.......v", "You're In!", {"InitEntry", "InitTactical", "InitGalactic", "InitInfo", "ResetEntry"}},
+        {ST_WAIT, ".v.......v", "Quillbex", {}},
+        {ST_PLAY, "..vvvvvvv.", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
+        {ST_DEAD, "..vvvvvvv.", nullptr, {}},
         // From the dead state the views stay up under the entry window.
-        {ST_ENTER, ".vvvvv...v.", "Quillbex", {"ResetEntry"}},
-        {ST_PLAY, "..vvvvvvv..", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
-        {ST_ENTER, ".vvvvv...v.", "Quillbex", {"ResetEntry"}},
-        {ST_COMM, "v........v.", "Quillbex", {}},
+        {ST_ENTER, ".vvvvv...v", "Quillbex", {"ResetEntry"}},
+        {ST_PLAY, "..vvvvvvv.", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
+        {ST_ENTER, ".vvvvv...v", "Quillbex", {"ResetEntry"}},
+        {ST_COMM, "v........v", "Quillbex", {}},
     };
     ASSERT_EQ(GetState(), ST_COMM);
-    EXPECT_EQ(visibility(), "v........v.");
+    EXPECT_EQ(visibility(), "v........v");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.state);
         calls.clear();
@@ -61,6 +64,7 @@ TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
         SetState(step.state);
         EXPECT_EQ(GetState(), step.state);
         EXPECT_EQ(visibility(), step.visible);
+        expectDebugWindowAsBuilt();
         EXPECT_EQ(title(), step.title ? step.title : "stale");
         EXPECT_EQ(calls, step.calls);
     }
@@ -106,9 +110,10 @@ TEST_F(StateTest, FirstRequestForInitCounts) {
     SetState(ST_INIT);
     EXPECT_EQ(GetState(), ST_INIT);
     EXPECT_EQ(calls, std::vector<std::string>{"SerialOpen"});
-    EXPECT_EQ(visibility(), ".........v.");
+    EXPECT_EQ(visibility(), ".........v");
+    expectDebugWindowAsBuilt();
     SetState(ST_COMM);
-    EXPECT_EQ(visibility(), "v........v.");
+    EXPECT_EQ(visibility(), "v........v");
 }
 
 TEST_F(StateTest, PollHandsWholeChunksOn) {
