@@ -101,8 +101,11 @@ Control* defaultButton(Wnd* dlg) {
     return nullptr;
 }
 
-// Return presses the default push button (IdOk when the template has none).
+// Return presses the push button that has the focus, else the default push
+// button (IdOk when the template has none).
 void pressReturn(Wnd* dlg) {
+    Control* focused = controlOf(focusWindow());
+    if (focused && isPushButton(*focused) && parentOf(focused->wnd) == dlg) return clickControl(*focused);
     Control* def = defaultButton(dlg);
     if (!def) return (void)callProc(dlg, MsgCommand, IdOk, NotifyClicked << 16);
     if (isEnabled(def->wnd)) clickControl(*def);

@@ -216,7 +216,11 @@ TEST_F(DialogTest, RadioButtonsCheckWithinTheirGroupAndCheckBoxesToggle) {
         EXPECT_EQ(pixel(inItem(Sound, 2, 6)), 0xFFFFFFu);
         host.click(inItem(Apply, 20, 10).x, inItem(Apply, 20, 10).y);
     });
-    host.then([&] { host.key(KeyReturn); });
+    host.then([&] {
+        // Return presses the default button unless a push button has the focus.
+        setFocus(dlgItem(dlg, Sound));
+        host.key(KeyReturn);
+    });
     EXPECT_EQ(run(), IdOk);
     EXPECT_EQ(logged.commands, (std::vector<uint16_t>{Fast, GroupB, Sound, Sound, Apply, IdOk}));
     EXPECT_EQ(logged.notifications, std::vector<uint16_t>(6, NotifyClicked));
@@ -335,7 +339,7 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
         bool owned;
     } cases[] = {
         {BoxYesNoCancel, Return, IdYes, true},   {BoxYesNoCancel, Escape, IdCancel, true},
-        {BoxYesNoCancel, ClickNo, IdNo, false},  {BoxYesNoCancel, TabReturn, IdYes, true},
+        {BoxYesNoCancel, ClickNo, IdNo, false},  {BoxYesNoCancel, TabReturn, IdNo, true},
         {BoxYesNoCancel, TabSpace, IdNo, true},
         {BoxOk | BoxIconStop, Escape, IdOk, false}, {BoxOk, Return, IdOk, true},
         {BoxYesNo, Escape, IdNo, true},          {BoxYesNo, ClickNo, IdNo, true},
