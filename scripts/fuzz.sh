@@ -12,6 +12,13 @@ for f in "$BUILD"/bin/fuzz_*; do
   work=$(mktemp -d)
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
   echo "fuzz: $name for ${SECONDS_EACH}s"
-  ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=1 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
+  log="$work.log"
+  if ! ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
+       -artifact_prefix="$work/" "$work" > "$log" 2>&1; then
+    cat "$log"
+    echo "fuzz: $name found a failure"
+    exit 1
+  fi
+  grep -E '^Done|stat::number_of_executed_units' "$log" || tail -n 3 "$log"
+  rm -rf "$work" "$log"
 done

@@ -41,7 +41,7 @@ end=$((minutes * 60000))
 # A small quarantine: the sanitizer keeps freed blocks poisoned for a while to
 # catch late uses, and with its default of 256 MiB that store alone would
 # grow the resident memory all through the run and hide the client's own.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:quarantine_size_mb=2"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:quarantine_size_mb=2:allocator_release_to_os_interval_ms=500"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "$bin/quillbex" --headless --script "$work/soak.txt" \
   --port "COM2=exec:$(printf '%q' "$bin/elxsim") --seed 7 --die-after 90" 2> "$work/stderr" &

@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: the normal build, then the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, with the debug window on)
-# with its bounded fuzz runs.
+# with its bounded fuzz runs. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 JOBS=$(nproc)
+passed=0
+failed=0
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  (cd "$1" && ctest --output-on-failure -j "$JOBS") | tee "$log"
+  local total bad
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  bad=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  rm -f "$log"
+  passed=$((passed + ${total:-0} - ${bad:-0}))
+  failed=$((failed + ${bad:-0}))
+}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
-(cd build && ctest --output-on-failure -j "$JOBS")
+run_ctest build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_FUZZ=ON -DQBX_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$JOBS")
+ASAN_OPTIONS=detect_leaks=0 run_ctest build-asan
 
 scripts/fuzz.sh build-asan
+echo "tests: $passed passed, $failed failed"
