@@ -25,9 +25,11 @@
 #include "platform/comm.h"
 #include "platform/png.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pty.h"
 
 using namespace plat;
+using namespace qbxtest;
 
 namespace {
 
@@ -110,94 +112,6 @@ TEST(SdlChild, Run) {
 }
 
 // --- the test that drives it ------------------------------------------------------
-
-bool onPath(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    if (argv[0] == "Xvfb") {
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-bool reap(pid_t pid, int timeoutMs, int* status = nullptr) {
-    int st = 0;
-    bool done = waitFor([&] { return waitpid(pid, &st, WNOHANG) == pid; }, timeoutMs);
-    if (!done) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-    }
-    if (status) *status = st;
-    return done;
-}
-
-class Xvfb {
-public:
-    Xvfb() {
-        for (int n = 90; n < 200 && pid_ < 0; ++n) {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-            display_ = ":" + std::to_string(n);
-            pid_ = spawn({"Xvfb", display_, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {});
-            if (!waitFor([&] { return std::filesystem::exists(sock); }, 10000)) stop();
-        }
-    }
-    ~Xvfb() { stop(); }
-    bool ok() const { return pid_ > 0; }
-    const std::string& display() const { return display_; }
-
-private:
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        reap(pid_, 5000);
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-std::string run(const std::string& display, const std::string& command) {
-    std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    FILE* p = popen(full.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
 
 TEST(SdlHostUnderXvfb, KeysAltClickSerialWakeAndScreenshot) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup.sh";
