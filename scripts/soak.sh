@@ -47,15 +47,25 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   --port "COM2=exec:$(printf '%q' "$bin/elxsim") --seed 7 --die-after 90" 2> "$work/stderr" &
 pid=$!
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0; }
+# The sanitizer's own count of live heap bytes, read with gdb when it is
+# there: it tells the client's memory apart from the sanitizer's.
+heap() {
+  command -v gdb >/dev/null || { echo "?"; return; }
+  gdb -p "$pid" -batch -ex 'print (unsigned long)__sanitizer_get_current_allocated_bytes()' 2>/dev/null |
+    sed -n 's/^\$1 = //p'
+}
 sleep 60
 first=$(rss)
+firstHeap=$(heap)
 sleep $(( minutes * 60 - 65 ))
 last=$(rss)
+lastHeap=$(heap)
 status=0
 wait "$pid" || status=$?
 echo "resident memory after 1 minute: ${first} KiB"
 echo "resident memory at the end:     ${last} KiB"
 echo "growth: $(( last - first )) KiB"
+echo "live heap after 1 minute: ${firstHeap} bytes, at the end: ${lastHeap} bytes"
 if [ -s "$work/stderr" ]; then
   echo "sanitizer or error output:"; cat "$work/stderr"
 fi
