@@ -104,10 +104,16 @@ void handleEvent(const HostEvent& ev) {
 
 }  // namespace
 
+// Stops after a button: what follows it (keys typed right after a click)
+// is read once the click has been handled, so it reaches the window the
+// click gave the focus to.
 void pumpHostEvents() {
     if (!host()) return;
     HostEvent ev;
-    while (host()->pollEvent(ev)) handleEvent(ev);
+    while (host()->pollEvent(ev)) {
+        handleEvent(ev);
+        if (ev.type == HostEvent::MouseDown || ev.type == HostEvent::MouseUp) return;
+    }
 }
 
 bool containsWindow(const Wnd* ancestor, const Wnd* wnd) {

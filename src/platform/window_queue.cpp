@@ -116,7 +116,8 @@ Wnd* windowNeedingPaint() {
 
 // Posted and input messages first, then the quit message, due timers and paints.
 bool findMessage(Message* m, bool remove) {
-    pumpHostEvents();
+    // New input is read only once what is queued has been handled.
+    if (queueCount == 0) pumpHostEvents();
     if (queueCount > 0) {
         noteActivity(tickCount());
         *m = queueAt(0);

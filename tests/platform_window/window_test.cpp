@@ -359,6 +359,31 @@ TEST_F(Overlap, KeysBecomeKeyAndCharacterMessagesOfTheFocusWindow) {
     }
 }
 
+std::vector<Wnd*> charsTo;
+int32_t takesFocusOnClick(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    if (msg == MsgLButtonDown) setFocus(wnd);
+    if (msg == MsgChar) charsTo.push_back(wnd);
+    return defWindowProc(wnd, msg, wParam, lParam);
+}
+
+TEST_F(Overlap, TypingRightAfterAClickReachesTheWindowTheClickFocused) {
+    WndClass c;
+    c.name = "TestTakesFocus";
+    c.proc = takesFocusOnClick;
+    ASSERT_TRUE(registerClass(c));
+    Wnd* field = child("TestTakesFocus", 300, 10, 100, 40);
+    pump();
+    setFocus(red);
+    charsTo.clear();
+    // One batch from the host: the click and the typing behind it.
+    click(320, Top + 20);
+    push(keyEvent(HostEvent::Text, 0, 'x'));
+    pump();
+    EXPECT_EQ(focusWindow(), field);
+    EXPECT_EQ(charsTo, (std::vector<Wnd*>{field}));
+    EXPECT_TRUE(messagesTo(red, MsgChar).empty());
+}
+
 TEST_F(Overlap, WithoutFocusKeysGoToTheActiveWindow) {
     push(keyEvent(HostEvent::KeyDown, KeyReturn, 0));
     pump();
