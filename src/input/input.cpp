@@ -90,11 +90,6 @@ void OpenPrompt(char c) {
     typedLength = 0;
 }
 
-char OwnRaceLetter() {
-    int16_t slot = me.slot;
-    return RaceLetter(slot >= 0 && slot < PLAYER_COUNT ? GalaPlayerTable[slot].race : RACE_LABEL_COUNT - 1);
-}
-
 void SendTypedMessage() {
     uint8_t address = addressKey;
     if (address == 'S') address = uint8_t(ShipIdLetter(me.slot));

@@ -9,7 +9,6 @@
 #include FT_WINFONTS_H
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/dc_internal.h"
+#include "platform/files.h"
 
 namespace plat {
 
@@ -54,11 +54,6 @@ FT_Library library() {
 }
 
 bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-bool fileExists(const char* path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool fontconfigStarted = false;
 

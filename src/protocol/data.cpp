@@ -50,6 +50,9 @@ const char* ShipClassName(int16_t shipClass) {
 }
 const char* RankName(int16_t rank) { return InRange(rank, RANK_COUNT) ? RankNameTable[rank] : "?"; }
 const char* PlanetName(int16_t planet) { return InRange(planet, PLANET_COUNT) ? PlanetNameTable[planet] : "?"; }
+char OwnRaceLetter() {
+    return RaceLetter(InRange(me.slot, PLAYER_COUNT) ? GalaPlayerTable[me.slot].race : RACE_LABEL_COUNT - 1);
+}
 
 void ResetGameData() {
     game = {};

@@ -139,6 +139,8 @@ char RaceLetter(int16_t race);
 const char* ShipClassName(int16_t shipClass);
 const char* RankName(int16_t rank);
 const char* PlanetName(int16_t planet);
+// The race letter of the player's own slot ('?' while the slot is unknown).
+char OwnRaceLetter();
 
 // Every table and record back to its value at program start (tests).
 void ResetGameData();

@@ -95,11 +95,6 @@ static_assert(FullWidth(kShortHelp) && std::size(kShortHelp) == 6);
 
 char OwnSlotLetter() { return ShipIdLetter(me.slot); }
 
-char OwnRaceLetter() {
-    int16_t slot = me.slot;
-    return RaceLetter(slot >= 0 && slot < PLAYER_COUNT ? GalaPlayerTable[slot].race : RACE_LABEL_COUNT - 1);
-}
-
 // The ring of a category; anything unexpected counts as general.
 int16_t RingOfCategory(int16_t category) {
     switch (category) {

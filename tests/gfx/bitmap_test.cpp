@@ -8,7 +8,7 @@
 
 #include "doubles.h"
 #include "gfx/bitmap.h"
-#include "platform/host.h"
+#include "hosts/headless_host.h"
 #include "resources/resources.h"
 #include "shell/quillbex.h"
 
@@ -24,24 +24,6 @@ int ClearCount(const plat::Bitmap* bm, int w, int h) {
         for (int x = 0; x < w; ++x) n += Clear(bm, x, y);
     return n;
 }
-
-// Counts the standard beeps; nothing else of the host is used here.
-struct BeepCounter : plat::Host {
-    int beeps = 0;
-    void present(const plat::Surface&) override {}
-    bool pollEvent(plat::HostEvent&) override { return false; }
-    void wait(const int*, int, uint32_t) override {}
-    uint32_t nowMs() override { return 0; }
-    void beep() override { ++beeps; }
-    void minimize() override {}
-    void maximize() override {}
-    void restore() override {}
-    bool isMinimized() override { return false; }
-    void flash(bool) override {}
-    void setCursor(const plat::CursorImage*) override {}
-    void setIcon(int, int, const uint8_t*) override {}
-    void setTitle(const char*) override {}
-};
 
 bool SamePixels(const plat::Bitmap* a, const plat::Bitmap* b) { return a && b && a->surface.pixels == b->surface.pixels; }
 
@@ -210,7 +192,7 @@ TEST_F(ProgramPictures, AMissingPictureIsTracedAndLeftNull) {
 }
 
 TEST_F(ProgramPictures, ScoutsFillTheFirstSixteenShips) {
-    BeepCounter host;
+    plat::HeadlessHost host;  // counts the standard beeps
     plat::setHost(&host);
     LoadScoutBitmaps(program);
     for (int n = 0; n < 16; ++n) EXPECT_NE(hbmShip[n], nullptr) << n;
