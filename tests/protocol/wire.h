@@ -1,5 +1,6 @@
 // Building relay packets and feeding them to the framers through inbuf.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,8 +13,12 @@ namespace prototest {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes Pkt(uint8_t type, const Bytes& body) {
-    Bytes out{uint8_t(0xE0 + type), uint8_t(body.size())};
-    out.insert(out.end(), body.begin(), body.end());
+    // Sized first and copied into: GCC 12 at -O3 takes an insert after a
+    // two-byte list for an out-of-bounds copy (a false positive).
+    Bytes out(2 + body.size());
+    out[0] = uint8_t(0xE0 + type);
+    out[1] = uint8_t(body.size());
+    std::copy(body.begin(), body.end(), out.begin() + 2);
     return out;
 }
 
