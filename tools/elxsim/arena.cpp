@@ -3,6 +3,7 @@
 #include "relay.h"
 
 #include <algorithm>
+#include <time.h>
 
 namespace elx {
 
@@ -14,6 +15,12 @@ constexpr int MostStepsAtOnce = 50;
 bool Later(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
 
 }  // namespace
+
+uint32_t MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
 
 Arena::Arena(uint32_t seed, int bots, bool playersReplaceBots, uint32_t now)
     : battle_(seed, bots), bots_(bots), playersReplaceBots_(playersReplaceBots), lastStep_(now) {}

@@ -12,6 +12,9 @@ namespace elx {
 
 class Relay;
 
+// The clock arenas and lines run on, in milliseconds.
+uint32_t MonotonicMs();
+
 class Arena {
 public:
     // With `playersReplaceBots`, `bots` is the number of ships kept filled:
