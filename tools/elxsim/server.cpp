@@ -23,7 +23,7 @@ constexpr int PollMs = 20;
 constexpr int Backlog = 16;
 // Small kernel buffers keep most of what a slow reader has not taken in our
 // queue, where its bound applies.
-constexpr int SendBuffer = 16 * 1024;
+constexpr int SendBuffer = 4 * 1024;
 const char fullLine[] = "\r\nserver full: every seat of this practice battle is taken, try again later\r\n";
 const char idleLine[] = "\r\nNO CARRIER (no input for too long)\r\n";
 
