@@ -110,6 +110,8 @@ TEST(RelayServer, PlayersShareOneBattleAndMessagesReachOnlyTheirAddress) {
     EXPECT_EQ(SlotOf(alice, "bob"), bob.ownSlot);
     EXPECT_TRUE(PumpUntil(all, [&] { return SlotOf(bob, "alice2") == twin.ownSlot; }, 5000))
         << "a second alice plays as alice2";
+    EXPECT_TRUE(PumpUntil(all, [&] { return bob.names.size() == 6; }, 5000))
+        << "six ships kept filled: three players and three bots; " << bob.names.size() << " listed";
 
     alice.Send(elxplay::Message(ShipLetters[bob.ownSlot], "meet at the core"));
     alice.Send(elxplay::Message('A', "hello everyone"));
