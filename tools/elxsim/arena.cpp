@@ -12,8 +12,6 @@ namespace {
 constexpr size_t LongestName = 16;
 constexpr int MostStepsAtOnce = 50;
 
-bool Later(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
-
 }  // namespace
 
 uint32_t MonotonicMs() {

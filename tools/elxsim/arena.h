@@ -14,6 +14,8 @@ class Relay;
 
 // The clock arenas and lines run on, in milliseconds.
 uint32_t MonotonicMs();
+// `now` has reached `when`, across the clock's wrap.
+inline bool Later(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
 
 class Arena {
 public:

@@ -32,8 +32,6 @@ size_t FixedLength(uint8_t code) {
     }
 }
 
-bool Later(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
-
 }  // namespace
 
 Relay::Relay(const RelayOptions& options, Arena& arena, const std::string& playerName, uint32_t now)

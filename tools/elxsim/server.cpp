@@ -167,7 +167,7 @@ private:
         Bytes o = l.host.TakeOutput();
         l.out.insert(l.out.end(), o.begin(), o.end());
         if (l.host.Ended()) l.closing = true;
-        if (!l.closing && l.host.InDialogue() && int32_t(now - l.lastHeard) >= options_.loginTimeoutMs) {
+        if (!l.closing && l.host.InDialogue() && Later(now, l.lastHeard + uint32_t(options_.loginTimeoutMs))) {
             l.out.insert(l.out.end(), idleLine, idleLine + sizeof idleLine - 1);
             l.closing = true;
         }
