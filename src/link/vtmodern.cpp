@@ -27,6 +27,93 @@ int scrollbackCount = 0;
 int newest = -1;
 int viewOffset = 0;
 
+// The start of a UTF-8 character that a read cut off, kept for the next
+// read: the library would show a broken character for either half.
+uint8_t held[4];
+int heldCount = 0;
+
+int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+void Write(const uint8_t* p, size_t n) {
+    if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+}
+
+// How many bytes at the end of a read begin a character that is not complete.
+size_t CutTail(const uint8_t* p, size_t n) {
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const uint8_t b = p[n - back];
+        if (IsContinuation(b)) continue;
+        return b >= 0xC0 && Utf8Length(b) > int(back) ? back : 0;
+    }
+    return 0;
+}
+
+// Completes the held character with the read's first bytes; returns how many it took.
+size_t CompleteHeld(const uint8_t* p, size_t n) {
+    size_t taken = 0;
+    while (heldCount < Utf8Length(held[0]) && taken < n && IsContinuation(p[taken])) held[heldCount++] = p[taken++];
+    const bool waiting = heldCount < Utf8Length(held[0]) && taken == n;
+    if (!waiting) {
+        Write(held, size_t(heldCount));
+        heldCount = 0;
+    }
+    return taken;
+}
+
+// Bytes for the library with any character cut by the end of a read held back.
+void Feed(const uint8_t* bytes, size_t n) {
+    if (heldCount > 0) {
+        const size_t taken = CompleteHeld(bytes, n);
+        bytes += taken;
+        n -= taken;
+    }
+    const size_t tail = CutTail(bytes, n);
+    Write(bytes, n - tail);
+    std::memcpy(held + heldCount, bytes + n - tail, tail);
+    heldCount += int(tail);
+}
+
+// Application program command, privacy message and start-of-string strings
+// (ESC _, ESC ^, ESC X up to ESC \) are dropped here: the library would
+// print their text. Their ESC may end one read and the rest follow in the next.
+enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
+Strings strings = Strings::Outside;
+const uint8_t Esc = 0x1B;
+
+void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
+    while (p < end) {
+        switch (strings) {
+        case Strings::Outside:
+        case Strings::Inside: {
+            const uint8_t* esc = static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
+            if (strings == Strings::Outside) Feed(p, size_t((esc ? esc : end) - p));
+            if (!esc) return;
+            p = esc + 1;
+            strings = strings == Strings::Outside ? Strings::AfterEsc : Strings::InsideAfterEsc;
+            break;
+        }
+        case Strings::AfterEsc:
+            if (*p == '_' || *p == '^' || *p == 'X') {
+                strings = Strings::Inside;
+                ++p;
+                break;
+            }
+            Feed(&Esc, 1);
+            strings = Strings::Outside;
+            break;
+        case Strings::InsideAfterEsc:
+            // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
+            if (*p == '\\')
+                ++p;
+            else
+                Feed(&Esc, 1);
+            strings = Strings::Outside;
+            break;
+        }
+    }
+}
+
 struct CellPos {
     int row, column;
 };
@@ -201,6 +288,8 @@ void VmInit() {
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
     cursorVisible = true;
+    heldCount = 0;
+    strings = Strings::Outside;
     scrollbackCount = 0;
     newest = -1;
     viewOffset = 0;
@@ -208,7 +297,7 @@ void VmInit() {
 }
 
 void VmProcess(const uint8_t* bytes, int16_t count) {
-    if (vt && count > 0) vterm_input_write(vt, reinterpret_cast<const char*>(bytes), size_t(count));
+    if (vt && count > 0) FeedOutsideStrings(bytes, bytes + count);
 }
 
 void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
