@@ -106,6 +106,8 @@ struct StreamCase {
     std::vector<std::string> hidden;   // texts no row holds at any point
 };
 
+void PrintTo(const StreamCase& sc, std::ostream* os) { *os << sc.name; }
+
 // Sequences and strings that a terminal swallows; seen on a screen they are stray characters.
 const std::vector<std::string> Stray = {"[?", "\x1b", "]0;", "2004", "title", "(B", "(0"};
 
