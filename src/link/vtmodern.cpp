@@ -81,35 +81,60 @@ enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
 Strings strings = Strings::Outside;
 const uint8_t Esc = 0x1B;
 
+bool StartsString(uint8_t b) { return b == '_' || b == '^' || b == 'X'; }
+
+const uint8_t* FindEsc(const uint8_t* p, const uint8_t* end) {
+    return static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
+}
+
+// Feeds the bytes up to a string's start and returns where the string's text begins.
+const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
+    for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
+        if (esc + 1 < end && !StartsString(esc[1])) continue;
+        Feed(p, size_t(esc - p));
+        if (esc + 1 == end) {
+            strings = Strings::AfterEsc;
+            return end;
+        }
+        strings = Strings::Inside;
+        return esc + 2;
+    }
+    Feed(p, size_t(end - p));
+    return end;
+}
+
+// Skips a string's text and returns where the bytes after it begin.
+const uint8_t* SkipString(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* esc = FindEsc(p, end);
+    if (!esc) return end;
+    if (esc + 1 == end) {
+        strings = Strings::InsideAfterEsc;
+        return end;
+    }
+    strings = Strings::Outside;
+    // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
+    return esc[1] == '\\' ? esc + 2 : esc;
+}
+
+// The ESC that ended the previous read, now that the byte after it is known.
+const uint8_t* AfterHeldEsc(const uint8_t* p) {
+    const bool inside = strings == Strings::InsideAfterEsc;
+    if (!inside && StartsString(*p)) {
+        strings = Strings::Inside;
+        return p + 1;
+    }
+    strings = Strings::Outside;
+    if (inside && *p == '\\') return p + 1;
+    Feed(&Esc, 1);
+    return p;
+}
+
 void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
     while (p < end) {
         switch (strings) {
-        case Strings::Outside:
-        case Strings::Inside: {
-            const uint8_t* esc = static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
-            if (strings == Strings::Outside) Feed(p, size_t((esc ? esc : end) - p));
-            if (!esc) return;
-            p = esc + 1;
-            strings = strings == Strings::Outside ? Strings::AfterEsc : Strings::InsideAfterEsc;
-            break;
-        }
-        case Strings::AfterEsc:
-            if (*p == '_' || *p == '^' || *p == 'X') {
-                strings = Strings::Inside;
-                ++p;
-                break;
-            }
-            Feed(&Esc, 1);
-            strings = Strings::Outside;
-            break;
-        case Strings::InsideAfterEsc:
-            // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
-            if (*p == '\\')
-                ++p;
-            else
-                Feed(&Esc, 1);
-            strings = Strings::Outside;
-            break;
+        case Strings::Outside: p = FeedUpToString(p, end); break;
+        case Strings::Inside: p = SkipString(p, end); break;
+        default: p = AfterHeldEsc(p); break;
         }
     }
 }

@@ -116,7 +116,6 @@ protected:
     void SetUp() override {
         plat::setHost(&host_);
         host_.setManualClock(true);
-        VmInit();
     }
     void TearDown() override { plat::setHost(nullptr); }
     void ExpectNothingStray(const StreamCase& sc, size_t at) {
@@ -127,28 +126,32 @@ protected:
     plat::HeadlessHost host_;
 };
 
-// The modern terminal takes reads of 7 bytes, so sequences, UTF-8
-// characters and strings are cut everywhere; the reference takes each
-// stretch between two checkpoints whole.
+// The modern terminal takes reads of one byte, seven and a whole receive
+// buffer, so sequences, UTF-8 characters and strings are cut everywhere;
+// the reference takes each stretch between two checkpoints whole.
 TEST_P(Streams, ScreenMatchesTheReferenceThroughout) {
     const StreamCase& sc = GetParam();
     const std::vector<uint8_t> bytes = Fixture(sc.name);
     ASSERT_FALSE(bytes.empty()) << sc.name;
-    Reference ref;
-    constexpr size_t Read = 7, Checkpoint = 350;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t stop = std::min(at + Checkpoint, bytes.size());
-        ref.feed(bytes.data() + at, stop - at);
-        for (; at < stop; at += std::min(Read, stop - at)) VmProcess(bytes.data() + at, int16_t(std::min(Read, stop - at)));
-        ASSERT_EQ(Differences(ref), "") << sc.name << " after " << at << " bytes\n" << ViewScreen();
-        ExpectNothingStray(sc, at);
+    for (const size_t read : {size_t(1), size_t(7), size_t(4096)}) {
+        SCOPED_TRACE("reads of " + std::to_string(read));
+        VmInit();
+        host_.beeps = 0;
+        Reference ref;
+        constexpr size_t Checkpoint = 350;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t stop = std::min(at + Checkpoint, bytes.size());
+            ref.feed(bytes.data() + at, stop - at);
+            for (; at < stop; at += std::min(read, stop - at))
+                VmProcess(bytes.data() + at, int16_t(std::min(read, stop - at)));
+            ASSERT_EQ(Differences(ref), "") << sc.name << " after " << at << " bytes\n" << ViewScreen();
+            ExpectNothingStray(sc, at);
+        }
+        const std::string screen = ViewScreen();
+        for (const std::string& s : sc.shown) EXPECT_NE(screen.find(s), std::string::npos) << s << "\n" << screen;
+        EXPECT_EQ(host_.beeps, sc.beeps);
     }
-    const std::string screen = ViewScreen();
-    for (const std::string& s : sc.shown) EXPECT_NE(screen.find(s), std::string::npos) << s << "\n" << screen;
-    EXPECT_EQ(host_.beeps, sc.beeps);
 }
-
-const std::string Hundred(100, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Recorded, Streams,
