@@ -56,6 +56,7 @@ bool RecordingReader::fail(size_t offset, const std::string& why) {
 }
 
 bool RecordingReader::readHeader(RecordingHeader& header) {
+    if (data_.empty()) return fail(0, "empty file: no header");
     const uint8_t* nl = static_cast<const uint8_t*>(std::memchr(data_.data(), '\n', std::min(data_.size(), RecordingHeaderMax)));
     if (!nl) return fail(0, data_.size() < RecordingHeaderMax ? "truncated header: no end of line" : "not a recording: no header line");
     std::istringstream words(std::string(data_.begin(), data_.begin() + (nl - data_.data())));

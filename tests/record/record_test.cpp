@@ -202,15 +202,24 @@ TEST(Recording, ADamagedRecordingIsDumpedUpToTheDamageThenItsErrorAndOffset) {
     }
 }
 
-TEST(Recording, NotARecordingIsRefusedByTheDumpAndTheReplay) {
-    TempDir dir;
-    WriteFile(dir / "notes.txt", "just some text\n");
-    Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "notes.txt"});
-    EXPECT_EQ(dump.status, 1);
-    EXPECT_NE(dump.err.find("not a recording"), std::string::npos) << dump.err;
-    Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "notes.txt"});
-    EXPECT_EQ(replay.status, 2);
-    EXPECT_NE(replay.err.find("not a recording"), std::string::npos) << replay.err;
+TEST(Recording, WhatIsNotARecordingIsRefusedByTheDumpAndTheReplay) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"just some text\n", "not a recording"},
+        {"", "empty file"},
+        {"QBXREC 2 client=9\n", "unknown recording version"},
+        {"QBXREC 1 client=0.1.0", "truncated header"},
+    };
+    for (const auto& [content, error] : cases) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        WriteFile(dir / "file", content);
+        Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "file"});
+        EXPECT_EQ(dump.status, 1);
+        EXPECT_NE(dump.err.find(error), std::string::npos) << dump.err;
+        Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "file"});
+        EXPECT_EQ(replay.status, 2);
+        EXPECT_NE(replay.err.find(error), std::string::npos) << replay.err;
+    }
 }
 
 TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
