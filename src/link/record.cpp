@@ -1,5 +1,6 @@
 #include "link/record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -88,13 +89,25 @@ bool InOrder(const std::vector<std::string>& events, const std::vector<std::stri
     return next == want.size();
 }
 
-bool SamePixels(const plat::Surface& a, const plat::Surface& b) {
-    if (a.width != b.width || a.height != b.height) return false;
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // end exclusive; empty when x0 == x1
+    bool empty() const { return x0 == x1; }
+    bool inside(const Box& o) const { return empty() || (x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1); }
+};
+
+// The smallest box holding every pixel that differs (same-sized screens).
+Box Differences(const plat::Surface& a, const plat::Surface& b) {
+    Box box{a.width, a.height, 0, 0};
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            if (a.at(x, y) != b.at(x, y)) return false;
-    return true;
+            if (a.at(x, y) != b.at(x, y)) box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
+    return box.x1 == 0 ? Box{} : box;
 }
+
+// With the debug window on, it shows trace lines of the live session's own
+// keys and commands, which a replay does not repeat. Where it lies on the
+// screen: its client position below the 18-row menu bar, clipped by the screen.
+constexpr Box DebugWindow{519, 230 + 18, 640, 480};
 
 }  // namespace
 
@@ -136,7 +149,11 @@ TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen
     plat::Surface a, b;
     ASSERT_TRUE(plat::loadPng((dir / "live.png").c_str(), a));
     ASSERT_TRUE(plat::loadPng((dir / "replay.png").c_str(), b));
-    EXPECT_TRUE(SamePixels(a, b)) << "the final screen of the session";
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    Box differ = Differences(a, b);
+    if (QBX_USE_DEBUG) EXPECT_TRUE(differ.inside(DebugWindow)) << differ.x0 << "," << differ.y0 << " " << differ.x1 << "," << differ.y1;
+    else EXPECT_TRUE(differ.empty()) << "the final screen of the session differs in " << differ.x0 << "," << differ.y0 << " .. " << differ.x1 << "," << differ.y1;
 }
 
 TEST(Recording, IsOnDiskWithinASecondWhileTheSessionRuns) {
