@@ -254,6 +254,8 @@ bool peekMessage(Message* msg, bool remove) {
     return false;
 }
 
+void presentNow() { presentScreen(true); }
+
 bool getMessage(Message* msg) {
     if (!msg) return false;
     while (!peekMessage(msg, true)) {
