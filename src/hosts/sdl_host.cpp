@@ -216,6 +216,7 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID audio = 0;
     uint32_t beepEnds = UINT32_MAX;
     uint32_t lastPump = 0;
+    uint32_t frameMs = 1000 / 60;
     SDL_Cursor* arrow = nullptr;
     std::vector<std::pair<const CursorImage*, SDL_Cursor*>> cursors;
 
@@ -364,6 +365,9 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(impl->window, &mode) == 0 && mode.refresh_rate > 0)
+        impl->frameMs = uint32_t(1000 / mode.refresh_rate);
     SDL_RenderSetLogicalSize(impl->renderer, ScreenWidth, ScreenHeight);
     SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
     impl->redraw();
@@ -373,12 +377,20 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
 SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlHost::~SdlHost() = default;
 
-void SdlHost::present(const Surface& screen) {
+void SdlHost::present(const Surface& screen, const Rect* changed, int count) {
     if (screen.width != ScreenWidth || screen.height != ScreenHeight) return;
-    impl_->last = screen;
-    SDL_UpdateTexture(impl_->texture, nullptr, screen.pixels.data(), ScreenWidth * int(sizeof(Color)));
+    copyChanged(impl_->last, screen, changed, count);
+    for (int i = 0; i < count; ++i) {
+        Rect r = intersect(changed[i], Rect{0, 0, ScreenWidth, ScreenHeight});
+        if (r.empty()) continue;
+        SDL_Rect at{r.left, r.top, r.width(), r.height()};
+        SDL_UpdateTexture(impl_->texture, &at, &screen.pixels[size_t(r.top) * ScreenWidth + size_t(r.left)],
+                          ScreenWidth * int(sizeof(Color)));
+    }
     impl_->redraw();
 }
+
+uint32_t SdlHost::frameMs() { return impl_->frameMs; }
 
 bool SdlHost::pollEvent(HostEvent& ev) {
     impl_->feedScript();

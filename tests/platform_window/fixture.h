@@ -13,7 +13,7 @@ namespace wintest {
 
 class FakeHost : public plat::Host {
 public:
-    void present(const plat::Surface&) override { ++presents; }
+    void present(const plat::Surface&, const plat::Rect*, int) override { ++presents; }
     bool pollEvent(plat::HostEvent& ev) override {
         if (events.empty()) return false;
         ev = events.front();
