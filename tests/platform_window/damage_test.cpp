@@ -2,6 +2,7 @@
 // screen it touched, nothing is presented when nothing visible changed, at
 // most one present goes out per displayed frame, and the screen composed
 // piece by piece always equals a composition of the whole.
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -204,6 +205,46 @@ TEST_F(Damage, ThePiecewiseScreenEqualsAWholeComposition) {
         composeScreen();
         ASSERT_EQ(piecewise.pixels, screen().pixels) << "after: " << s.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageListTest, MergesWhatCostsNoMoreAndStaysShort) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> added;
+        std::vector<Rect> kept;
+    };
+    const Case cases[] = {
+        {"empty rectangles are dropped", {{5, 5, 5, 9}, {1, 1, 0, 4}}, {}},
+        {"one inside another", {{0, 0, 10, 10}, {2, 2, 4, 4}}, {{0, 0, 10, 10}}},
+        {"side by side become one", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 20, 10}}},
+        {"apart stay apart", {{0, 0, 10, 10}, {100, 100, 110, 110}}, {{0, 0, 10, 10}, {100, 100, 110, 110}}},
+        {"a box that reaches a third joins it too",
+         {{0, 0, 10, 10}, {20, 0, 30, 10}, {5, 0, 25, 10}},
+         {{0, 0, 30, 10}}},
+        {"a merged box that now fits one looked at before joins it",
+         {{0, 0, 10, 20}, {10, 10, 20, 20}, {10, 0, 20, 10}},
+         {{0, 0, 20, 20}}},
+    };
+    for (const Case& c : cases) {
+        DamageList d;
+        for (const Rect& r : c.added) d.add(r);
+        std::vector<Rect> kept(d.rects(), d.rects() + d.count());
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
+}
+
+TEST(DamageListTest, WhenFullANewRectangleJoinsTheOneItEnlargesLeast) {
+    DamageList d;
+    for (int i = 0; i < DamageList::Capacity; ++i) d.add(Rect{i * 80, 0, i * 80 + 10, 10});
+    d.add(Rect{165, 30, 175, 40});  // nearest the third
+    std::vector<Rect> kept(d.rects(), d.rects() + d.count());
+    EXPECT_EQ(d.count(), DamageList::Capacity);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), Rect{160, 0, 175, 40}), kept.end());
+    for (int i = 0; i < DamageList::Capacity; ++i) EXPECT_TRUE(d.covers(i * 80, 0)) << i;
 }
 
 }  // namespace
