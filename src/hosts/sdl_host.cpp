@@ -1,6 +1,7 @@
 #include "hosts/sdl_host.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -195,6 +196,15 @@ void textEvents(const char* utf8, std::deque<HostEvent>& out) {
     }
 }
 
+// Xlib's own handler exits, and the exit handlers would tear SDL down
+// against the dead connection, which then waits for an answer for ever.
+int onDisplayLost(Display* display) { displayLost(DisplayString(display)); }
+
+void watchDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(onDisplayLost);
+}
+
 uint8_t reverseBits(uint8_t b) {
     b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -332,6 +342,8 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The platform catches the ending signals itself, in every loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -364,6 +376,7 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
+    watchDisplay();
     SDL_RenderSetLogicalSize(impl->renderer, ScreenWidth, ScreenHeight);
     SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
     impl->redraw();

@@ -48,4 +48,8 @@ public:
 void setHost(Host* host);
 Host* host();
 
+// A host whose display has gone calls this: the program ends at once with a
+// failure status, without any teardown that would need the display.
+[[noreturn]] void displayLost(const char* displayName);
+
 }  // namespace plat
