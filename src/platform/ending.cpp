@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <atomic>
+#include <thread>
 
 #include "platform/app.h"
 #include "platform/host.h"
@@ -34,6 +36,20 @@ void onSignal(int sig) {
     char b = char(sig);
     [[maybe_unused]] ssize_t n = write(wakePipe[1], &b, 1);
     errno = saved;
+}
+
+// The first thread to end the program says the last words. Another that
+// comes to an end meanwhile (the display can fail in two threads at once)
+// waits here, so the process ends only after them; the same thread again
+// (the display failed while the window was being released) goes on.
+std::atomic<std::thread::id> endingThread{};
+
+bool firstToEnd() {
+    std::thread::id none{};
+    if (endingThread.compare_exchange_strong(none, std::this_thread::get_id())) return true;
+    if (none != std::this_thread::get_id())
+        for (;;) pause();
+    return false;
 }
 
 void lastWords() {
@@ -67,15 +83,16 @@ int endSignalFd() { return wakePipe[0]; }
 void endIfSignalled() {
     int sig = caught;
     if (!sig) return;
-    lastWords();
+    if (firstToEnd()) lastWords();
     // The display is still there: the window goes the normal way.
     stopPlatform(AppOptions{});
     _exit(sig == SIGHUP ? 128 + sig : 0);
 }
 
 void displayLost(const char* displayName) {
+    bool first = firstToEnd();
     std::fprintf(stderr, "quillbex: display %s lost\n", displayName ? displayName : "");
-    lastWords();
+    if (first) lastWords();
     // Nothing else may run: any teardown would wait on the dead connection.
     _exit(1);
 }
