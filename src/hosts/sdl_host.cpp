@@ -1,7 +1,6 @@
 #include "hosts/sdl_host.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/x_display.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -196,13 +196,9 @@ void textEvents(const char* utf8, std::deque<HostEvent>& out) {
     }
 }
 
-// Xlib's own handler exits, and the exit handlers would tear SDL down
-// against the dead connection, which then waits for an answer for ever.
-int onDisplayLost(Display* display) { displayLost(DisplayString(display)); }
-
 void watchDisplay() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(onDisplayLost);
+    if (driver && std::strcmp(driver, "x11") == 0) watchXDisplay();
 }
 
 uint8_t reverseBits(uint8_t b) {
