@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "platform/app.h"
@@ -39,9 +39,10 @@ void onSignal(int sig) {
 }
 
 // The first thread to end the program says the last words. Another that
-// comes to an end meanwhile (the display can fail in two threads at once)
-// waits here, so the process ends only after them; the same thread again
-// (the display failed while the window was being released) goes on.
+// comes to an end meanwhile (the graphics driver's threads find the display
+// gone too) waits here, so the process ends only after them; the same
+// thread again (the display failed while the window was being released)
+// goes on.
 std::atomic<std::thread::id> endingThread{};
 
 bool firstToEnd() {

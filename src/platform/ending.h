@@ -8,7 +8,8 @@
 namespace plat {
 
 // The program's last words before such an end (hang up the line, say what
-// is dropped). Called at most once, on the main thread.
+// is dropped). Called at most once: on the main thread for a signal, on the
+// thread that found the display gone (not always the main one) for that.
 using EndingHook = void (*)();
 void setEndingHook(EndingHook hook);
 
