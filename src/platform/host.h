@@ -61,4 +61,8 @@ Host* host();
 // Brings a host's copy of the screen up to date from the changed rectangles.
 void copyChanged(Surface& copy, const Surface& screen, const Rect* changed, int count);
 
+// A host whose display has gone calls this: the program ends at once with a
+// failure status, without any teardown that would need the display.
+[[noreturn]] void displayLost(const char* displayName);
+
 }  // namespace plat
