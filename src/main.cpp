@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/app.h"
+#include "settings/options.h"
 #include "shell/quillbex.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!plat::startPlatform(opts)) return 2;
+    SetExitAnswer(opts.exitAnswer);
     int result = StartQuillbex() ? RunQuillbex() : 0;
     plat::stopPlatform(opts);
     return result == 1 ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
+#include "platform/dialog.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -33,6 +34,10 @@ bool toNumber(const std::string& s, long low, long high, long& v) {
     char* end = nullptr;
     v = std::strtol(s.c_str(), &end, 10);
     return !*end && errno == 0 && v >= low && v <= high;
+}
+
+int answerNamed(const std::string& name) {
+    return name == "save" ? IdYes : name == "discard" ? IdNo : name == "cancel" ? IdCancel : 0;
 }
 
 bool validPort(const std::string& assignment) {
@@ -73,6 +78,8 @@ const char* usageText() {
            "  --port COMn=DEVICE    the device behind a port: a path, tcp:HOST:PORT\n"
            "                        or exec:COMMAND (default /dev/ttyS0../dev/ttyS3)\n"
            "  --scale N             window scale (default: maximised, fit the display)\n"
+           "  --unsaved ANSWER      save, discard or cancel: what Exit does with changed\n"
+           "                        options instead of asking (--script: discard)\n"
            "  --help                show this text\n";
 }
 
@@ -109,6 +116,9 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             if (!takeValue()) return false;
             if (!toNumber(value, 1, 16, n)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
             opts.scale = int(n);
+        } else if (arg == "--unsaved") {
+            if (!takeValue()) return false;
+            if (!(opts.exitAnswer = answerNamed(value))) return fail("--unsaved needs save, discard or cancel, not '" + value + "'");
         } else if (arg == "--port") {
             if (!takeValue()) return false;
             if (!validPort(value)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + value + "'");
@@ -117,6 +127,8 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             opts.rest.push_back(argv[i]);
         }
     }
+    // Nobody is there to answer a scripted run's question.
+    if (!opts.script.empty() && opts.exitAnswer == 0) opts.exitAnswer = IdNo;
     return true;
 }
 

@@ -7,6 +7,8 @@
 //   --quit-after MS       post the quit message after MS milliseconds
 //   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
 //   --scale N             SDL window scale (default: fit the display)
+//   --unsaved ANSWER      save, discard or cancel: the answer at Exit when
+//                         options changed (a --script run discards unless told)
 //   --help
 #pragma once
 #include <string>
@@ -20,6 +22,7 @@ struct AppOptions {
     std::string screenshot;
     long quitAfterMs = -1;
     int scale = 0;
+    int exitAnswer = 0;  // IdYes, IdNo or IdCancel for the Exit question; 0 asks
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
     std::vector<std::string> rest;  // arguments the platform did not take
 };

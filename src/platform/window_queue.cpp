@@ -160,8 +160,8 @@ void presentScreen(bool idle) {
 void idleWait() {
     presentScreen(true);
     if (!host()) return;
-    int fds[MaxPorts];
-    int n = commWaitFds(fds, MaxPorts);
+    int fds[MaxWaitFds];
+    int n = commWaitFds(fds, MaxWaitFds);
     host()->wait(fds, n, nextTimerDeadline(tickCount()));
 }
 

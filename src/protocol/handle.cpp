@@ -233,14 +233,16 @@ void HandleDeadPlayer() {
 void HandleAck() { SetState(ST_PLAY); }
 void HandleDead() { SetState(ST_DEAD); }
 
+// The state switch first: entering from the terminal starts the entry
+// window afresh, which would wipe the counts of the very first packet.
 void HandleEntry() {
+    if (GetState() != ST_ENTER) SetState(ST_ENTER);
     const uint8_t* b = Body();
     game.raceCount[0] = b[0] >> 4;
     game.raceCount[1] = b[0] & 0x0F;
     game.raceCount[2] = b[1] >> 4;
     game.raceCount[3] = b[1] & 0x0F;
     game.openRaces = b[2] >> 4;
-    if (GetState() != ST_ENTER) SetState(ST_ENTER);
     RefreshEntry();
 }
 

@@ -125,7 +125,7 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
     case CmdSave: SaveOptions(); break;
     case CmdSaveAs: SaveAsOptions(); break;
     case CmdAbort: SendAbort(); break;
-    case CmdExit: plat::destroyWindow(mainWnd); break;
+    case CmdExit: plat::sendMessage(mainWnd, plat::MsgClose, 0, 0); break;
     case CmdGeneral: RunDialog(mainWnd, "GeneralOption", GENERALDLGPROC); break;
     case CmdColor: RunDialog(mainWnd, "ColorOption", COLORDLGPROC); break;
     case CmdComm: RunDialog(mainWnd, "CommOption", COMMDLGPROC); break;
@@ -149,7 +149,10 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
         SendSetUDP(1);
         break;
     case CmdResetStats: SendResetStat(); break;
-    case CmdDial: SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
+    case CmdDial:
+        // A line that ended is opened again for the new call.
+        if (idModemDev < 0) SerialOpen();
+        SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
     case CmdStartElx:
         DebugMessage("Accelerated: Start");
         SendLine("%.*s\r\n", options.elxCommand, sizeof options.elxCommand);

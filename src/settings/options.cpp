@@ -131,9 +131,13 @@ void InitOptions() {
 
 void MarkOptionsHaveChanged() { optionsHaveChanged = 1; }
 
-bool QuerySaveOptions() {
-    if (optionsHaveChanged != 1) return true;
-    int answer = plat::messageBox(hWndMain, "Options have changed.  Save?", "Warning!", plat::BoxYesNoCancel);
+// 0: ask; otherwise the answer a scripted run gives for itself at Exit.
+static int exitAnswer;
+
+void SetExitAnswer(int answer) { exitAnswer = answer; }
+
+// Yes saves, No discards, anything else (Cancel) keeps the changes and stops.
+static bool AnswerSaveQuestion(int answer) {
     if (answer != plat::IdYes && answer != plat::IdNo) return false;
     if (answer == plat::IdYes) {
         SaveOptions();
@@ -143,6 +147,16 @@ bool QuerySaveOptions() {
     }
     optionsHaveChanged = 0;
     return true;
+}
+
+static int AskSave() {
+    return plat::messageBox(hWndMain, "Options have changed.  Save?", "Warning!", plat::BoxYesNoCancel);
+}
+
+bool QuerySaveOptions() { return optionsHaveChanged != 1 || AnswerSaveQuestion(AskSave()); }
+
+bool QueryExitOptions() {
+    return optionsHaveChanged != 1 || AnswerSaveQuestion(exitAnswer != 0 ? exitAnswer : AskSave());
 }
 
 void NewOptions() {
