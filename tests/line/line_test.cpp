@@ -2,6 +2,10 @@
 // a call made again, open failures that say why, a far side that stops
 // reading. The far side is a scripted peer: a shell script run on the
 // port's pseudo-terminal, or the test itself on the pty's master.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +137,138 @@ TEST_F(LineTest, HangUpInsideAControlSequenceThenDialShowsTheModem) {
     then([this] { Choose(403); });
     then([this] { Alt('d'); });
     Until([] { return ConsoleShows("CONNECT 19200"); }, "the modem's answer");
+    Run();
+}
+
+// The line of a call in the serial module, which a box names.
+int SerialLineOf(const std::string& call) {
+    std::ifstream in(QBX_SOURCE_DIR "/src/link/serial.cpp");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(call) != std::string::npos && line.find("__LINE__") != std::string::npos) return n;
+    return -1;
+}
+
+std::string FreedTcpPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(s);  // nothing listens there now
+    return "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+// Every way an open fails keeps the box, naming the real call's line, and
+// says on stderr which port, which device and the system's reason.
+TEST_F(LineTest, OpenFailuresSayWhy) {
+    // Root opens any file; a kernel file with no writer refuses even root.
+    std::string unwritable = tempDir + "/locked";
+    std::ofstream(unwritable) << "x";
+    chmod(unwritable.c_str(), 0);
+    if (geteuid() == 0) unwritable = "/sys/kernel/notes";
+    SerialClose();  // the program lets go of the pty, which another then holds
+    int holder = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string device, reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/tty", "No such file or directory"},
+        {pty.slavePath(), "Device or resource busy"},
+        {unwritable, "Permission denied"},
+        {FreedTcpPort(), "Connection refused"},
+        {"exec:/nonexistent/relay --fast", "No such file or directory"},
+    };
+    const std::string box = "OpenComm() Error -10 In SERIAL:" + std::to_string(SerialLineOf("plat::openComm("));
+    for (const Case& c : cases) {
+        then([c, box] {
+            plat::setPortDevice("COM2", c.device.c_str());
+            ::testing::internal::CaptureStderr();
+            SerialReopen();
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                      "quillbex: cannot open COM2 (" + c.device + "): " + c.reason + "\n");
+            EXPECT_LT(idModemDev, 0);
+        });
+        then([this, box] {
+            EXPECT_EQ(DialogCaption(), "System Error");
+            EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId), box);
+            Key(plat::KeyReturn);
+        });
+    }
+    then([holder] { close(holder); });
+    Run();
+}
+
+// Fills the line's buffer towards the far side, as a peer that stops
+// reading leaves it: until a pause lets no more in.
+size_t FillLine(const std::string& slave) {
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    std::string filler(4096, 'f');
+    size_t total = 0;
+    for (size_t round = 1; round > 0; usleep(20000)) {
+        round = 0;
+        for (ssize_t n; (n = write(fd, filler.data(), filler.size())) > 0;) round += size_t(n);
+        total += round;
+    }
+    close(fd);
+    return total;
+}
+
+// A peer that stops reading: the transmit queue fills, the failure is shown
+// once and counted every time, the program goes on answering, and what was
+// queued goes out in order once the peer reads again.
+TEST_F(LineTest, PeerThatStopsReadingFillsTheQueueAndIsToldOnce) {
+    const std::string number(60, '7');  // a dial line of 65 bytes: the second no longer fits
+    const std::string dial = "atd" + number + "\r\n";
+    auto filled = std::make_shared<size_t>();
+    auto failuresBefore = std::make_shared<int32_t>();
+    then([this, number, filled, failuresBefore] {
+        std::strcpy(options.phoneNumber, number.c_str());
+        *filled = FillLine(pty.slavePath());
+        *failuresBefore = SerialWriteFailures();
+        ::testing::internal::CaptureStderr();
+        Alt('d');
+        Alt('d');
+    });
+    then([this] {
+        EXPECT_EQ(DialogCaption(), "System Error");
+        EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId),
+                  "WriteComm() Error 256 In SERIAL:" + std::to_string(SerialLineOf("plat::writeComm(")));
+        Key(plat::KeyReturn);
+    });
+    then([this] {
+        EXPECT_EQ(plat::activeDialog(), nullptr);
+        auto start = Clock::now();
+        Alt('d');
+        Alt('p');  // and the window answers at once
+        steps.next([this, start] {
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "a write waited";
+            EXPECT_EQ(plat::activeDialog(), nullptr) << "told a second time";
+            EXPECT_EQ(MenuText(301), "Show Playerlist\tAlt+P");
+        });
+    });
+    then([this, failuresBefore] {
+        EXPECT_EQ(SerialWriteFailures() - *failuresBefore, 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "quillbex: cannot write to COM2 (" + pty.slavePath() +
+                      "): the transmit queue is full: the far side is not reading\n");
+    });
+    // The peer reads again: the filler, then the first dial whole and the
+    // part of the second that fitted, sent by the loop as the line takes them.
+    auto got = std::make_shared<Bytes>();
+    Until([this, got, filled] {
+        Bytes more = pty.read(*filled + 100 - got->size(), 5);
+        got->insert(got->end(), more.begin(), more.end());
+        return got->size() >= *filled + 100;
+    }, "the queued bytes");
+    then([got, filled, dial] {
+        ASSERT_EQ(got->size(), *filled + 100);
+        EXPECT_EQ(std::string(got->begin() + long(*filled), got->begin() + long(*filled) + 65), dial);
+        EXPECT_EQ(std::string(got->begin() + long(*filled) + 65, got->end()), dial.substr(0, 35));
+    });
     Run();
 }
 
