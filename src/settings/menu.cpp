@@ -97,8 +97,10 @@ void Show(plat::Wnd* wnd, bool visible) {
     plat::showWindow(wnd, visible ? plat::Show::ShowNoActivate : plat::Show::Hide);
 }
 
+// The toggle follows what is seen: entering play shows the strips, so the
+// first press hides them.
 void ToggleStrips() {
-    stripsHidden = stripsHidden == 0 ? 1 : 0;
+    stripsHidden = plat::isVisible(hWndInput) ? 1 : 0;
     bool strips = stripsHidden == 0;
     Show(hWndInput, strips);
     Show(hWndWarning, strips);
