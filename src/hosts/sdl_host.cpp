@@ -462,6 +462,15 @@ void SdlHost::setIcon(int width, int height, const uint8_t* bits) {
 
 void SdlHost::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title ? title : ""); }
 
+void SdlHost::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::string SdlHost::clipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
 void SdlHost::loadScript(std::vector<ScriptStep> steps) { impl_->player.load(std::move(steps)); }
 
 const Surface& SdlHost::lastFrame() const { return impl_->last; }

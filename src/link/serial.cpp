@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "link/modem.h"
-#include "link/vtemu.h"
+#include "link/console.h"
 #include "platform/comm.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
@@ -90,7 +90,7 @@ void SerialOpen() {
     hangupSeen = lineEnded = writeFailureShown = false;
     // A new connection starts afresh, whatever the last one left half done.
     ResetFraming();
-    VtResetParser();
+    ResetConsoleParser();
     if ((idModemDev = plat::openComm(PortName(), InQueue, OutQueue)) < 0) return OpenFailed(__LINE__);
     plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
     plat::flushComm(idModemDev, plat::FlushTransmit);

@@ -58,6 +58,9 @@ Port ports[MaxPorts] = {
 constexpr int ConnectTimeoutMs = 5000;
 // A command that ignores the hang-up is killed after this long.
 constexpr int ChildGraceMs = 500;
+// The screen an exec: command's terminal reports, and the TERM it is given.
+constexpr unsigned short ExecRows = 24, ExecColumns = 80;
+std::string execTerminal = "xterm";
 
 struct Speed {
     uint32_t baud;
@@ -192,32 +195,46 @@ std::vector<std::string> plainWords(const std::string& command) {
 }
 
 // In the child: runs the command; on failure sends errno down the report pipe.
-[[noreturn]] void runCommand(const std::string& command, std::vector<char*>& argv, int report) {
+[[noreturn]] void runCommand(const std::string& command, std::vector<char*>& argv, std::vector<char*>& envp,
+                             int report) {
     close_range(3, unsigned(report) - 1, 0);
     close_range(unsigned(report) + 1, ~0U, 0);
-    if (argv.size() > 1) execvp(argv[0], argv.data());
-    else execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    if (argv.size() > 1) execvpe(argv[0], argv.data(), envp.data());
+    else execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
     int err = errno;
     [[maybe_unused]] ssize_t n = ::write(report, &err, sizeof err);
     _exit(127);
 }
 
 // The command is the user's own setting; it runs in its own session on the
-// pseudo-terminal whose master becomes the line.
+// pseudo-terminal whose master becomes the line. As under a terminal
+// emulator, the terminal starts in the kernel's ordinary modes with the
+// screen's size, and the programs on it set the modes they need.
+// The program's environment with TERM replaced, made before the fork since
+// the child may only make async-signal-safe calls.
+std::vector<std::string> execEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+    env.push_back("TERM=" + execTerminal);
+    return env;
+}
+
 int openExec(const std::string& command, pid_t& child) {
-    std::vector<std::string> words = plainWords(command);
-    std::vector<char*> argv;
+    std::vector<std::string> words = plainWords(command), env = execEnvironment();
+    std::vector<char*> argv, envp;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
-    struct termios t {};
-    makeRaw(t);
-    cfsetispeed(&t, B19200);
-    cfsetospeed(&t, B19200);
+    struct winsize size {};
+    size.ws_row = ExecRows;
+    size.ws_col = ExecColumns;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, &t, nullptr);
-    if (pid == 0) runCommand(command, argv, report[1]);
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) runCommand(command, argv, envp, report[1]);
     int err = errno;
     ::close(report[1]);
     // The report pipe closes unread when the command started.
@@ -379,6 +396,10 @@ bool setPortDevice(const char* portName, const char* device) {
     return true;
 }
 
+void setExecTerminal(const char* term) {
+    if (term && *term) execTerminal = term;
+}
+
 const char* portDevice(const char* portName) {
     Port* p = portNamed(portName);
     return p ? p->device.c_str() : nullptr;
@@ -471,11 +492,14 @@ int16_t setCommState(const CommDcb* dcb) {
     // A TCP connection has no line settings.
     struct termios t;
     if (p->transport == Transport::Tcp || tcgetattr(p->fd, &t) != 0) return 0;
-    makeRaw(t);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    t.c_cflag |= sizeFlag(dcb->byteSize) | parityFlags(dcb->parity);
-    // The terminal interface has no one and a half stop bits: two is the nearest.
-    if (dcb->stopBits != OneStopBit) t.c_cflag |= CSTOPB;
+    // An exec: command's terminal keeps the modes its programs set; only the rate is the line's.
+    if (p->transport != Transport::Exec) {
+        makeRaw(t);
+        t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        t.c_cflag |= sizeFlag(dcb->byteSize) | parityFlags(dcb->parity);
+        // The terminal interface has no one and a half stop bits: two is the nearest.
+        if (dcb->stopBits != OneStopBit) t.c_cflag |= CSTOPB;
+    }
     cfsetispeed(&t, speed->code);
     cfsetospeed(&t, speed->code);
     return tcsetattr(p->fd, TCSANOW, &t) == 0 ? 0 : CommErrHardware;

@@ -43,6 +43,12 @@ public:
     virtual void setCursor(const CursorImage* cursor) = 0;  // null: the standard arrow
     virtual void setIcon(int width, int height, const uint8_t* bits) = 0;
     virtual void setTitle(const char* title) = 0;
+    // The clipboard; a host without a system one keeps its own.
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual std::string clipboardText() { return clipboard_; }
+
+private:
+    std::string clipboard_;
 };
 
 void setHost(Host* host);

@@ -264,7 +264,7 @@ bool getMessage(Message* msg) {
 void translateMessage(const Message* msg) {
     if (!msg) return;
     if (msg->msg == MsgKeyDown) {
-        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlBit) != 0);
+        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlFlag) != 0);
         if (ch) pushFront(Message{msg->wnd, MsgChar, uint16_t(ch), msg->lParam, msg->time});
     } else if (msg->msg == MsgSysKeyDown) {
         int ch = sysCharOfKey(msg->wParam);

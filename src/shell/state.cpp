@@ -9,7 +9,6 @@
 #include "link/console.h"
 #include "link/modem.h"
 #include "link/serial.h"
-#include "link/vtemu.h"
 #include "protocol/data.h"
 #include "shell/quillbex.h"
 #include "text/debug.h"
@@ -60,7 +59,7 @@ static void DoInitState() {
 // whatever the line left half done.
 static void ResetReceivers() {
     ResetFraming();
-    VtResetParser();
+    ResetConsoleParser();
 }
 
 static void DoCommState() {

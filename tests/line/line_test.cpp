@@ -15,6 +15,7 @@
 
 #include "link/serial.h"
 #include "link/vtemu.h"
+#include "link/vtmodern.h"
 #include "menu/program.h"
 #include "protocol/data.h"
 #include "text/screen_text.h"
@@ -26,33 +27,46 @@ using Clock = std::chrono::steady_clock;
 
 class LineTest : public ProgramTest {
 protected:
-    // Runs the next step once the condition holds; fails with `what` after ms.
-    void Until(std::function<bool()> holds, std::string what, int ms = 2000) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        auto check = std::make_shared<Step>();
-        *check = [this, holds, what, deadline, check] {
+    // Runs the next step once the condition holds; fails with `what` after
+    // ms, counted from when the step is reached.
+    struct Poll {
+        LineTest* test;
+        std::function<bool()> holds;
+        std::string what;
+        int ms;
+        Clock::time_point deadline{};
+        void operator()() {
+            if (deadline == Clock::time_point{}) deadline = Clock::now() + std::chrono::milliseconds(ms);
             if (holds()) return;
             if (Clock::now() > deadline) {
                 ADD_FAILURE() << "waited in vain for " << what;
                 return;
             }
             usleep(2000);
-            steps.next(*check);
-        };
-        then(*check);
+            test->steps.next(*this);
+        }
+    };
+    void Until(std::function<bool()> holds, std::string what, int ms = 2000) {
+        then(Poll{this, std::move(holds), std::move(what), ms});
     }
 
     // The peer: one script, told apart by its runs (the first call, the next).
     void Peer(const std::string& firstRun, const std::string& laterRuns) {
         std::string script = tempDir + "/peer.sh", marker = tempDir + "/called";
-        std::ofstream(script) << "if [ -e " << marker << " ]; then\n"
+        // A relay sets its line raw, as the practice relay does.
+        std::ofstream(script) << "stty raw -echo\nif [ -e " << marker << " ]; then\n"
                               << laterRuns << "\nfi\ntouch " << marker << "\n" << firstRun << "\n";
         plat::setPortDevice("COM2", ("exec:sh " + script).c_str());
     }
 
+    // Either terminal, whichever the console runs.
     static bool ConsoleShows(const std::string& text) {
-        for (int16_t row = 0; row < NUM_ROWS; ++row)
-            if (std::string(VtRowForTest(row), NUM_COLUMNS).find(text) != std::string::npos) return true;
+        for (int16_t row = 0; row < NUM_ROWS; ++row) {
+            std::string line(VtRowForTest(row), NUM_COLUMNS);
+            if (TerminalInUse() == TerminalMode::Modern)
+                for (int column = 0; column < NUM_COLUMNS; ++column) line[size_t(column)] = char(VmViewCell(row, column).ch);
+            if (line.find(text) != std::string::npos) return true;
+        }
         return false;
     }
 

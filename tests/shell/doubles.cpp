@@ -85,7 +85,7 @@ int16_t SerialPoll() {
 }
 const char* SerialTakeLineEnd() { return nullptr; }
 void ResetFraming() { record("ResetFraming"); }
-void VtResetParser() { record("VtResetParser"); }
+void ResetConsoleParser() { record("ResetConsoleParser"); }
 int16_t QuitCount;
 void PrintMessage(const char* format, ...) { record(std::string("PrintMessage ") + format); }
 void ProcessSerialDuringComm(int16_t n) { shelltest::frame("ProcessSerialDuringComm", n); }

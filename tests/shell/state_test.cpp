@@ -54,7 +54,7 @@ TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
         {ST_PLAY, "..vvvvvvv.", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
         {ST_ENTER, ".vvvvv...v", "Quillbex", {"ResetEntry"}},
         // Back at the terminal nothing half read survives.
-        {ST_COMM, "v........v", "Quillbex", {"ResetFraming", "VtResetParser"}},
+        {ST_COMM, "v........v", "Quillbex", {"ResetFraming", "ResetConsoleParser"}},
     };
     ASSERT_EQ(GetState(), ST_COMM);
     EXPECT_EQ(visibility(), "v........v");
