@@ -1,5 +1,6 @@
 // The message queue, the idle wait, dispatch, default processing, the
 // system timers and the accelerator tables.
+#include <algorithm>
 #include <cctype>
 
 #include "platform/comm.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int QueueSize = 1024;
 constexpr int MaxTimers = 32;
 constexpr int MaxAccelTables = 8;
-// While busy, the screen is shown at most this often; an idle loop shows it at once.
+// While busy, the screen is shown at most this often.
 constexpr uint32_t BusyPresentMs = 15;
 
 Message queue[QueueSize];
@@ -150,23 +151,36 @@ bool findMessage(Message* m, bool remove) {
     return false;
 }
 
+// A busy loop shows its progress now and then; an idle one at once, but
+// never twice in one displayed frame.
+uint32_t presentGapMs(bool idle) { return idle ? host()->frameMs() : std::max(BusyPresentMs, host()->frameMs()); }
+
 void presentScreen(bool idle) {
     if (!host()) return;
     uint32_t now = tickCount();
-    if (!idle && now - lastPresentMs < BusyPresentMs) return;
+    if (now - lastPresentMs < presentGapMs(idle)) return;
     composeScreen();
-    if (!takeScreenChanged()) return;
-    host()->present(screen());
+    DamageList changed = takeScreenChanges();
+    if (changed.empty()) return;
+    host()->present(screen(), changed.rects(), changed.count());
     lastPresentMs = now;
+}
+
+// Wakes for the first of the next timer and a present held back to the next frame.
+uint32_t idleDeadline(uint32_t now) {
+    uint32_t deadline = nextTimerDeadline(now);
+    if (!screenChangesPending()) return deadline;
+    uint32_t present = lastPresentMs + presentGapMs(true);
+    return deadline == UINT32_MAX || int32_t(present - deadline) < 0 ? present : deadline;
 }
 
 void idleWait() {
     presentScreen(true);
     if (!host()) return;
-    int fds[MaxPorts + 1];
-    int n = commWaitFds(fds, MaxPorts);
+    int fds[MaxWaitFds + 1];
+    int n = commWaitFds(fds, MaxWaitFds);
     if (endSignalFd() >= 0) fds[n++] = endSignalFd();
-    host()->wait(fds, n, nextTimerDeadline(tickCount()));
+    host()->wait(fds, n, idleDeadline(tickCount()));
 }
 
 int charOfKey(uint16_t key, bool ctrl) {
@@ -257,6 +271,8 @@ bool peekMessage(Message* msg, bool remove) {
     emptyPeeks = 1;
     return false;
 }
+
+void presentNow() { presentScreen(true); }
 
 bool getMessage(Message* msg) {
     if (!msg) return false;

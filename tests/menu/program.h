@@ -51,7 +51,9 @@ public:
     void next(Step step) { steps_.push_front(std::move(step)); }
     bool done() const { return steps_.empty(); }
 
-    void present(const plat::Surface& s) override { inner_.present(s); }
+    void present(const plat::Surface& s, const plat::Rect* changed, int count) override {
+        inner_.present(s, changed, count);
+    }
     bool pollEvent(plat::HostEvent& ev) override {
         if (stash_.empty()) return inner_.pollEvent(ev);
         ev = stash_.front();
@@ -225,6 +227,7 @@ inline void ProgramTest::SetUp() {
     // Ring handles are not reused, and every start of the main window makes its rings anew.
     ResetRingBuffers();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
+    SetExitAnswer(plat::IdNo);  // as a scripted run: the last Exit discards changes
     ASSERT_TRUE(StartQuillbex());
     session.pump();
 }

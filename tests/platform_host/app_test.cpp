@@ -9,6 +9,7 @@
 #include "hosts/headless_host.h"
 #include "platform/app.h"
 #include "platform/comm.h"
+#include "platform/dialog.h"
 #include "platform/png.h"
 
 using namespace plat;
@@ -31,7 +32,8 @@ TEST(AppOptions, EveryOptionInBothForms) {
     AppOptions o;
     bool help = true;
     ASSERT_TRUE(parse({"--headless", "--script", "in.txt", "--screenshot=out.png", "--quit-after", "1500",
-                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--scale=3", "extra"},
+                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--scale=3", "extra",
+                       "--replay", "game.qbx", "--speed=0.5", "--hold"},
                       o, help));
     EXPECT_FALSE(help);
     EXPECT_TRUE(o.headless);
@@ -41,6 +43,11 @@ TEST(AppOptions, EveryOptionInBothForms) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_EQ(o.ports, (std::vector<std::string>{"COM2=/tmp/line", "com4=exec:elxsim --stdio"}));
     EXPECT_EQ(o.rest, (std::vector<std::string>{"extra"}));
+    EXPECT_EQ(o.replay, "game.qbx");
+    EXPECT_EQ(o.speed, 0.5);
+    EXPECT_TRUE(o.hold);
+    ASSERT_TRUE(parse({"--record=game.qbx"}, o, help));
+    EXPECT_EQ(o.record, "game.qbx");
 
     ASSERT_TRUE(parse({}, o, help));
     EXPECT_FALSE(o.headless);
@@ -49,6 +56,28 @@ TEST(AppOptions, EveryOptionInBothForms) {
     ASSERT_TRUE(parse({"--help"}, o, help));
     EXPECT_TRUE(help);
     EXPECT_NE(std::string(usageText()).find("--port COMn=DEVICE"), std::string::npos);
+}
+
+// What Exit does with changed options: asked, unless the command line or a
+// script (which nobody watches) answers.
+TEST(AppOptions, TheExitAnswer) {
+    struct Case {
+        std::vector<std::string> args;
+        int answer;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"--script", "s.txt"}, IdNo},
+        {{"--unsaved", "save"}, IdYes},
+        {{"--script", "s.txt", "--unsaved=cancel"}, IdCancel},
+        {{"--unsaved", "discard"}, IdNo},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        bool help = false;
+        ASSERT_TRUE(parse(c.args, o, help));
+        EXPECT_EQ(o.exitAnswer, c.answer) << c.args.size();
+    }
 }
 
 TEST(AppOptions, BadCommandLinesAreRefused) {
@@ -62,6 +91,10 @@ TEST(AppOptions, BadCommandLinesAreRefused) {
         {"--port", "COM5=/dev/ttyS4"},
         {"--port", "COM1"},
         {"--port", "COM1="},
+        {"--speed", "-1"},
+        {"--speed", "fast"},
+        {"--record", "a.qbx", "--replay", "b.qbx"},
+        {"--unsaved", "keep"},
     };
     for (const auto& args : bad) {
         AppOptions o;
@@ -114,7 +147,8 @@ TEST(StopPlatform, WritesTheLastFrameShown) {
     o.headless = true;
     o.screenshot = tempPath("end.png");
     ASSERT_TRUE(startPlatform(o));
-    host()->present(Surface(ScreenWidth, ScreenHeight, rgb(10, 20, 30)));
+    Rect whole{0, 0, ScreenWidth, ScreenHeight};
+    host()->present(Surface(ScreenWidth, ScreenHeight, rgb(10, 20, 30)), &whole, 1);
     stopPlatform(o);
     Surface png;
     ASSERT_TRUE(loadPng(o.screenshot.c_str(), png));
