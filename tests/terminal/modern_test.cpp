@@ -172,4 +172,30 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"osc_and_modes", 1, {"link\nvisible\n"}, {"hidden", "example", "#0;2"}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
+// Malformed UTF-8 shows as U+FFFD, one for a character cut short, however
+// the bytes are cut into reads, and moves the cursor one cell for each.
+TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"a\x94" "b", "a\uFFFDb"},        // a stray continuation byte
+        {"\xc3(x", "\uFFFD(x"},            // a lead without its continuation
+        {"\xe2\x94x", "\uFFFDx"},          // a three-byte character cut short
+        {"\xc0\xafz", "\uFFFD\uFFFDz"},    // an overlong form
+        {"\xf8\x88\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // past Unicode's range
+        {"\xe2\x9c\x93\xc3\xa9", "\u2713\u00e9"},  // well-formed, for contrast
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), c.bytes.size()}) {
+            SCOPED_TRACE(c.shown + " in reads of " + std::to_string(read));
+            VmInit();
+            for (size_t at = 0; at < c.bytes.size(); at += read)
+                VmProcess(reinterpret_cast<const uint8_t*>(c.bytes.data()) + at, int16_t(std::min(read, c.bytes.size() - at)));
+            VmProcess(reinterpret_cast<const uint8_t*>("\r\n"), 2);  // ends a character left open
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
+
 }  // namespace
