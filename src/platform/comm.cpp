@@ -471,6 +471,9 @@ int16_t writeComm(int16_t id, const void* buf, int16_t size) {
 int16_t flushComm(int16_t id, int queue) {
     Port* p = openPort(id);
     if (!p || (queue != FlushTransmit && queue != FlushReceive)) return CommErrNotOpen;
+    // An exec: command has only just started: what it wrote (a shell's
+    // prompt) is its first words, not stale bytes of an earlier call.
+    if (p->transport == Transport::Exec) return 0;
     if (p->transport != Transport::Tcp) {
         tcflush(p->fd, queue == FlushReceive ? TCIFLUSH : TCOFLUSH);
         return 0;
