@@ -290,20 +290,27 @@ struct BoxRange {
 };
 constexpr uint8_t Horizontal = ArmLeft | ArmRight, Vertical = ArmUp | ArmDown;
 const BoxRange BoxRanges[] = {
-    {0x2500, 0x2501, Horizontal},        {0x2502, 0x2503, Vertical},          {0x2504, 0x2505, Horizontal},
-    {0x2506, 0x2507, Vertical},          {0x2508, 0x2509, Horizontal},        {0x250A, 0x250B, Vertical},
-    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown}, {0x2514, 0x2517, ArmRight | ArmUp},
-    {0x2518, 0x251B, ArmLeft | ArmUp},   {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
-    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp}, {0x253C, 0x254B, Horizontal | Vertical},
-    {0x254C, 0x254D, Horizontal},        {0x254E, 0x254F, Vertical},          {0x2550, 0x2550, Horizontal},
-    {0x2551, 0x2551, Vertical},          {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
-    {0x2558, 0x255A, ArmRight | ArmUp},  {0x255B, 0x255D, ArmLeft | ArmUp},   {0x255E, 0x2560, Vertical | ArmRight},
-    {0x2561, 0x2563, Vertical | ArmLeft}, {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
-    {0x256A, 0x256C, Horizontal | Vertical}, {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
-    {0x256F, 0x256F, ArmLeft | ArmUp},   {0x2570, 0x2570, ArmRight | ArmUp},  {0x2574, 0x2574, ArmLeft},
-    {0x2575, 0x2575, ArmUp},             {0x2576, 0x2576, ArmRight},          {0x2577, 0x2577, ArmDown},
-    {0x2578, 0x2578, ArmLeft},           {0x2579, 0x2579, ArmUp},             {0x257A, 0x257A, ArmRight},
-    {0x257B, 0x257B, ArmDown},
+    // Light, heavy and dashed lines.
+    {0x2500, 0x2501, Horizontal}, {0x2502, 0x2503, Vertical}, {0x2504, 0x2505, Horizontal},
+    {0x2506, 0x2507, Vertical}, {0x2508, 0x2509, Horizontal}, {0x250A, 0x250B, Vertical},
+    // Corners, tees and crosses, light and heavy mixed.
+    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown},
+    {0x2514, 0x2517, ArmRight | ArmUp}, {0x2518, 0x251B, ArmLeft | ArmUp},
+    {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
+    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp},
+    {0x253C, 0x254B, Horizontal | Vertical}, {0x254C, 0x254D, Horizontal}, {0x254E, 0x254F, Vertical},
+    // Double lines.
+    {0x2550, 0x2550, Horizontal}, {0x2551, 0x2551, Vertical},
+    {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
+    {0x2558, 0x255A, ArmRight | ArmUp}, {0x255B, 0x255D, ArmLeft | ArmUp},
+    {0x255E, 0x2560, Vertical | ArmRight}, {0x2561, 0x2563, Vertical | ArmLeft},
+    {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
+    {0x256A, 0x256C, Horizontal | Vertical},
+    // Rounded corners and half lines.
+    {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
+    {0x256F, 0x256F, ArmLeft | ArmUp}, {0x2570, 0x2570, ArmRight | ArmUp},
+    {0x2574, 0x2574, ArmLeft}, {0x2575, 0x2575, ArmUp}, {0x2576, 0x2576, ArmRight}, {0x2577, 0x2577, ArmDown},
+    {0x2578, 0x2578, ArmLeft}, {0x2579, 0x2579, ArmUp}, {0x257A, 0x257A, ArmRight}, {0x257B, 0x257B, ArmDown},
 };
 
 uint8_t BoxArms(uint32_t ch) {

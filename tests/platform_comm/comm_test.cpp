@@ -263,8 +263,10 @@ TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
 // the kernel's ordinary line modes, which setting the line's rate keeps.
 TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
     setExecTerminal("vt100");
-    ASSERT_TRUE(setPortDevice("COM1", "exec:read x; printf '[%s|%s|' \"$TERM\" \"$(stty size)\"; "
-                                      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon\\|-\\?echo' | tr '\\n' ' '; printf ']'"));
+    ASSERT_TRUE(
+        setPortDevice("COM1",
+                      "exec:read x; printf '[%s|%s|' \"$TERM\" \"$(stty size)\"; "
+                      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon\\|-\\?echo' | tr '\\n' ' '; printf ']'"));
     int16_t id = openComm("COM1", InQueue, OutQueue);
     ASSERT_GE(id, 0);
     setCommEventMask(id, CommEvRxChar);

@@ -120,8 +120,9 @@ protected:
     void TearDown() override { plat::setHost(nullptr); }
     void ExpectNothingStray(const StreamCase& sc, size_t at) {
         const std::string screen = ViewScreen();
-        for (const std::string& s : Stray) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
-        for (const std::string& s : sc.hidden) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
+        for (const std::vector<std::string>* texts : {&Stray, &sc.hidden})
+            for (const std::string& s : *texts)
+                EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
     }
     plat::HeadlessHost host_;
 };
@@ -190,8 +191,9 @@ TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
             SCOPED_TRACE(c.shown + " in reads of " + std::to_string(read));
             VmInit();
+            const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
             for (size_t at = 0; at < c.bytes.size(); at += read)
-                VmProcess(reinterpret_cast<const uint8_t*>(c.bytes.data()) + at, int16_t(std::min(read, c.bytes.size() - at)));
+                VmProcess(bytes + at, int16_t(std::min(read, c.bytes.size() - at)));
             VmProcess(reinterpret_cast<const uint8_t*>("\r\n"), 2);  // ends a character left open
             EXPECT_EQ(ViewRow(0), c.shown);
         }

@@ -23,7 +23,8 @@ int LabelInk(const plat::Surface& s) {
 }
 
 TEST(TerminalOption, ChoosesTheConsolesTerminalOrRefusesTheValue) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qbx_term_option_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qbx_term_option_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string shot = (dir / "shot.png").string();
     struct Case {
