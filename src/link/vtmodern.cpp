@@ -121,13 +121,13 @@ void Feed(const uint8_t* bytes, size_t n) {
 // Control strings never reach the library: operating system commands
 // (ESC ], titles and the like), device control (ESC P), application program
 // commands, privacy messages and start-of-string (ESC _, ESC ^, ESC X), up
-// to BEL or ESC \. The terminal shows and answers none of them, and this
+// to BEL or ESC \ (CAN and SUB cancel one). The terminal shows and answers none of them, and this
 // version of the library reads past the end of a write that ends inside one
 // and prints the text of the last three kinds. A string, or its ESC, may end
 // one read and go on in the next.
 enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
 Strings strings = Strings::Outside;
-const uint8_t Esc = 0x1B, Bel = 0x07;
+const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A;
 
 bool StartsString(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
@@ -153,9 +153,11 @@ const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
 
 // Skips a string's text and returns where the bytes after it begin.
 const uint8_t* SkipString(const uint8_t* p, const uint8_t* end) {
-    const uint8_t* stop = std::find_if(p, end, [](uint8_t b) { return b == Esc || b == Bel; });
+    auto ends = [](uint8_t b) { return b == Esc || b == Bel || b == Can || b == Sub; };
+    const uint8_t* stop = std::find_if(p, end, ends);
     if (stop == end) return end;
-    if (*stop == Bel) {
+    // BEL ends a string; CAN and SUB cancel it.
+    if (*stop != Esc) {
         strings = Strings::Outside;
         return stop + 1;
     }

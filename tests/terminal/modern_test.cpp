@@ -173,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"osc_and_modes", 1, {"link\nvisible\n"}, {"hidden", "example", "#0;2"}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
+// A fresh screen given the bytes in reads of the given size.
+void FeedInReads(const std::string& s, size_t read) {
+    VmInit();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t at = 0; at < s.size(); at += read) VmProcess(bytes + at, int16_t(std::min(read, s.size() - at)));
+}
+
 // Malformed UTF-8 shows as U+FFFD, one for a character cut short, however
 // the bytes are cut into reads, and moves the cursor one cell for each.
 TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
@@ -190,11 +197,31 @@ TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
     for (const Case& c : cases) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
             SCOPED_TRACE(c.shown + " in reads of " + std::to_string(read));
-            VmInit();
-            const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
-            for (size_t at = 0; at < c.bytes.size(); at += read)
-                VmProcess(bytes + at, int16_t(std::min(read, c.bytes.size() - at)));
+            FeedInReads(c.bytes, read);
             VmProcess(reinterpret_cast<const uint8_t*>("\r\n"), 2);  // ends a character left open
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
+
+// A control string ends at BEL or ESC \, or is cancelled by CAN or SUB (as
+// the console does when the line drops); what follows shows.
+TEST(ModernText, ControlStringsEndOrAreCancelled) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"\x1b]0;title\x07" "after", "after"},
+        {"\x1b]0;title\x1b\\" "after", "after"},
+        {"\x1b]0;title\x18" "after", "after"},
+        {"\x1b_apc text\x1a" "after", "after"},
+        {"\x1bP1$r text\x1b" "[1mafter", "after"},  // an ESC before anything else starts a sequence
+        {"\x1b]0;unended", ""},
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), c.bytes.size()}) {
+            SCOPED_TRACE(c.bytes + " in reads of " + std::to_string(read));
+            FeedInReads(c.bytes, read);
             EXPECT_EQ(ViewRow(0), c.shown);
         }
     }
