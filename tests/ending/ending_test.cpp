@@ -56,11 +56,13 @@ struct State {
 };
 
 const char LogIn[] = "500 alt d\n1500 text pilot\n1600 char \\r\n2000 text secret\n2100 char \\r\n2700 alt n\n";
-const char Join[] = "4400 move 200 350\n4500 char c\n";
+// Generous gaps: under a loaded machine the relay's entry window can take
+// well over a second to come up, and a key before it is lost.
+const char Join[] = "5400 move 200 350\n5500 char c\n";
 
 const std::string TerminalScript = "800 shot ";
 const std::string EntryScript = std::string(LogIn) + "4300 shot ";
-const std::string PlayScript = std::string(LogIn) + Join + "6500 shot ";
+const std::string PlayScript = std::string(LogIn) + Join + "8000 shot ";
 // Communication Options: 1.5 stop bits, OK (the line is opened again); then Help > About.
 const std::string BoxScript =
     "400 click left 83 8\n700 click left 110 65\n1000 click left 310 314\n1200 click left 84 398\n"
