@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/app.h"
@@ -38,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(opts.speed >= 0 && opts.speed <= 1000)) std::abort();
     if (opts.rest.size() + opts.ports.size() >= args.size()) std::abort();
     for (const std::string& p : opts.ports)
-        if (p.size() < 6 || p.compare(0, 3, "COM") != 0 || p.find('=') == std::string::npos) std::abort();
+        if (p.size() < 6 || strncasecmp(p.c_str(), "COM", 3) != 0 || p.find('=') == std::string::npos) std::abort();
     return 0;
 }
