@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
+#include "platform/ending.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -147,6 +148,7 @@ bool startPlatform(const AppOptions& opts) {
         if (!setPortDevice(p.substr(0, eq).c_str(), p.c_str() + eq + 1)) return fail("bad --port " + p);
     }
     stopPlatform(AppOptions{});
+    if (!catchEndSignals()) return fail("cannot catch the ending signals");
     if (opts.headless) {
         headlessHost = std::make_unique<HeadlessHost>();
         headlessHost->loadScript(std::move(steps));
@@ -169,6 +171,7 @@ void stopPlatform(const AppOptions& opts) {
                                              : saveScreenshot(opts.screenshot.c_str());
         if (!saved) std::fprintf(stderr, "quillbex: cannot write the screenshot %s\n", opts.screenshot.c_str());
     }
+    releaseEndSignals();
     setHost(nullptr);
     headlessHost.reset();
     sdlHost.reset();

@@ -123,7 +123,8 @@ TEST(StopPlatform, WritesTheLastFrameShown) {
     o.headless = true;
     o.screenshot = tempPath("end.png");
     ASSERT_TRUE(startPlatform(o));
-    host()->present(Surface(ScreenWidth, ScreenHeight, rgb(10, 20, 30)));
+    Rect whole{0, 0, ScreenWidth, ScreenHeight};
+    host()->present(Surface(ScreenWidth, ScreenHeight, rgb(10, 20, 30)), &whole, 1);
     stopPlatform(o);
     Surface png;
     ASSERT_TRUE(loadPng(o.screenshot.c_str(), png));
