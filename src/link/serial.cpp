@@ -86,6 +86,12 @@ void OpenFailed(int line) {
     ShowCommError("OpenComm() Error ", idModemDev, line);
 }
 
+// What the queue took of a write is what went to the line.
+int16_t Recorded(const void* bytes, int16_t put) {
+    RecordLine(LineSent, bytes, put < 0 ? 0 : put);
+    return put;
+}
+
 }  // namespace
 
 void SerialOpen() {
@@ -133,10 +139,7 @@ void SerialReopen() {
 void SerialWrite(const void* bytes, int16_t count) {
     if (Replaying()) return ReplaySent(bytes, count);
     if (idModemDev < 0) return;
-    // What the queue took is what went to the line.
-    int16_t put = plat::writeComm(idModemDev, bytes, count);
-    RecordLine(LineSent, bytes, put < 0 ? 0 : put);
-    if (put != count) WriteFailed(__LINE__);
+    if (Recorded(bytes, plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
 }
 
 int16_t SerialRead() {
