@@ -86,12 +86,6 @@ void OpenFailed(int line) {
     ShowCommError("OpenComm() Error ", idModemDev, line);
 }
 
-// What the queue took of a write is what went to the line.
-int16_t Recorded(const void* bytes, int16_t put) {
-    RecordLine(LineSent, bytes, put < 0 ? 0 : put);
-    return put;
-}
-
 }  // namespace
 
 void SerialOpen() {
@@ -139,7 +133,10 @@ void SerialReopen() {
 void SerialWrite(const void* bytes, int16_t count) {
     if (Replaying()) return ReplaySent(bytes, count);
     if (idModemDev < 0) return;
-    if (Recorded(bytes, plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
+    int16_t put;
+    if ((put = plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
+    // What the queue took is what went to the line.
+    RecordLine(LineSent, bytes, put);
 }
 
 int16_t SerialRead() {
