@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,28 @@ TEST_F(LineTest, RelayDyingInPlayReturnsToTheTerminalAndTheNextCallWorks) {
         Choose(504);  // the play screen's message window keeps the line's end
     });
     then([] { EXPECT_TRUE(ScreenShows("Line closed: relay exited (status 3)", hWndMess)); });
+    Run();
+}
+
+// The relay killed from outside during play: the same return, with the signal.
+TEST_F(LineTest, RelayKilledInPlayIsToldWithItsSignal) {
+    const std::string pidFile = tempDir + "/relay.pid";
+    Peer("echo $$ > " + pidFile + "; printf '\\362\\003\\041\\060\\260'; sleep 0.3;"
+         " printf '\\357\\000 '; exec sleep 30",  // an empty packet is taken when a byte follows
+         Modem);
+    then([] { SerialReopen(); });
+    Until([] { return GetState() == ST_PLAY; }, "play");
+    then([pidFile] {
+        pid_t relay = 0;
+        std::ifstream(pidFile) >> relay;
+        ASSERT_GT(relay, 0);
+        kill(relay, SIGKILL);
+    });
+    Until([] { return ConsoleShows("Line closed: relay ended by signal 9 (Killed)"); }, "the terminal");
+    then([] {
+        EXPECT_EQ(GetState(), ST_COMM);
+        EXPECT_TRUE(NoChildLeft()) << "the relay was not reaped";
+    });
     Run();
 }
 
