@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "link/recorder.h"
+#include "link/replay.h"
 #include "platform/app.h"
 #include "settings/options.h"
 #include "shell/quillbex.h"
@@ -39,6 +41,15 @@ bool TakeTerminalOption(std::vector<std::string>& rest) {
     return true;
 }
 
+// The line's recording or replay, set up before the port first opens.
+bool StartLineTap(const plat::AppOptions& opts) {
+    std::string error;
+    bool ok = opts.replay.empty() ? opts.record.empty() || RecorderStart(opts.record.c_str(), error)
+                                  : ReplayStart(opts.replay.c_str(), opts.speed, opts.hold, error);
+    if (!ok) std::fprintf(stderr, "quillbex: %s\n", error.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +66,11 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
-    if (!plat::startPlatform(opts)) return 2;
+    if (!StartLineTap(opts) || !plat::startPlatform(opts)) return 2;
     SetExitAnswer(opts.exitAnswer);
     int result = StartQuillbex() ? RunQuillbex() : 0;
+    if (!RecorderStop()) std::fprintf(stderr, "quillbex: the recording %s could not be written in full\n", opts.record.c_str());
+    ReplayStop();
     plat::stopPlatform(opts);
     return result == 1 ? 0 : 1;
 }

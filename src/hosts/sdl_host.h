@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<SdlHost> create(int scale, std::string& error);
     ~SdlHost() override;
 
-    void present(const Surface& screen) override;
+    void present(const Surface& screen, const Rect* changed, int count) override;
+    uint32_t frameMs() override;
     bool pollEvent(HostEvent& ev) override;
     void wait(const int* fds, int fdCount, uint32_t deadlineMs) override;
     uint32_t nowMs() override;

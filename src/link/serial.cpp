@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
-#include "link/modem.h"
 #include "link/console.h"
+#include "link/modem.h"
+#include "link/record.h"
+#include "link/recorder.h"
+#include "link/replay.h"
 #include "platform/comm.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
@@ -91,10 +94,13 @@ void SerialOpen() {
     // A new connection starts afresh, whatever the last one left half done.
     ResetFraming();
     ResetConsoleParser();
+    // A replay plays the recording instead of a line.
+    if (Replaying()) return;
     if ((idModemDev = plat::openComm(PortName(), InQueue, OutQueue)) < 0) return OpenFailed(__LINE__);
     plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
     plat::flushComm(idModemDev, plat::FlushTransmit);
     plat::flushComm(idModemDev, plat::FlushReceive);
+    RecordLineOpened(PortName());
     SerialReset();
 }
 void SerialReset() {
@@ -125,17 +131,24 @@ void SerialReopen() {
 }
 
 void SerialWrite(const void* bytes, int16_t count) {
-    if (idModemDev >= 0 && plat::writeComm(idModemDev, bytes, count) != count) WriteFailed(__LINE__);
+    if (Replaying()) return ReplaySent(bytes, count);
+    if (idModemDev < 0) return;
+    int16_t put;
+    if ((put = plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
+    // What the queue took is what went to the line.
+    RecordLine(LineSent, bytes, put);
 }
 
 int16_t SerialRead() {
     if (idModemDev < 0) return 0;
     int16_t n = plat::readComm(idModemDev, inbuf, int16_t(sizeof inbuf));
+    if (n > 0) RecordLine(LineReceived, inbuf, n);
     if (n < 0) LogCommError("ReadComm() Error ", ReadCommError(nullptr), __LINE__);
     return n;
 }
 
 int16_t SerialPoll() {
+    if (Replaying()) return ReplayPoll(inbuf, int16_t(sizeof inbuf));
     if (idModemDev < 0) return 0;
     if (plat::transmitComm(idModemDev) < 0) WriteFailed(__LINE__);
     int16_t n = 0;

@@ -191,6 +191,8 @@ std::vector<std::string> plainWords(const std::string& command) {
         words.push_back(command.substr(at, end == std::string::npos ? end : end - at));
         at = end;
     }
+    // "exec PROGRAM ..." asks the shell for just what running the words does.
+    while (!words.empty() && words.front() == "exec") words.erase(words.begin());
     return words;
 }
 

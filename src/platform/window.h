@@ -201,6 +201,7 @@ bool flashWindow(Wnd* wnd, bool invert);
 // The composed screen as the host shows it.
 const Surface& screen();
 void composeScreen();  // brings the screen up to date (the loop does it before waiting)
+void presentNow();     // composes and shows the screen at once, however busy the loop is
 bool saveScreenshot(const char* pngPath);
 
 }  // namespace plat
