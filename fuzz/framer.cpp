@@ -76,7 +76,6 @@ void RemovePlayer(int16_t slot) { Check(slot >= 0 && slot < PLAYER_COUNT); }
 void Warning(const uint8_t* text) { Touch(text); }
 void WarningCstr(const char* text) { sink = uint32_t(std::strlen(text)); }
 void RefreshEntry() {}
-void ResetConsoleParser() {}
 void RefreshInfo() {}
 void GetShipInfo(int16_t shipClass) {
     Check(shipClass >= 0 && shipClass < SHIP_CLASS_COUNT);
