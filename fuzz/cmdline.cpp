@@ -1,5 +1,7 @@
 // The command line: the input is the arguments, separated by NUL bytes.
 // Parsing either refuses them or fills every option inside its range.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (opts.scale < 0 || opts.scale > 16 || opts.quitAfterMs < -1) std::abort();
     if (opts.rest.size() + opts.ports.size() >= args.size()) std::abort();
     for (const std::string& p : opts.ports)
-        if (p.size() < 6 || p.compare(0, 3, "COM") != 0 || p.find('=') == std::string::npos) std::abort();
+        if (p.size() < 6 || strncasecmp(p.c_str(), "COM", 3) != 0 || p.find('=') == std::string::npos) std::abort();
     return 0;
 }
