@@ -1,6 +1,5 @@
 // Building relay packets and feeding them to the framers through inbuf.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,12 +12,13 @@ namespace prototest {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes Pkt(uint8_t type, const Bytes& body) {
-    // Sized first and copied into: GCC 12 at -O3 takes an insert after a
-    // two-byte list for an out-of-bounds copy (a false positive).
-    Bytes out(2 + body.size());
-    out[0] = uint8_t(0xE0 + type);
-    out[1] = uint8_t(body.size());
-    std::copy(body.begin(), body.end(), out.begin() + 2);
+    // Byte by byte: GCC 12 takes a block copy behind the two header bytes
+    // for an out-of-bounds one at -O2 and -O3 (a false positive).
+    Bytes out;
+    out.reserve(2 + body.size());
+    out.push_back(uint8_t(0xE0 + type));
+    out.push_back(uint8_t(body.size()));
+    for (uint8_t b : body) out.push_back(b);
     return out;
 }
 
