@@ -318,6 +318,8 @@ void ToggleMessHelpMode() {
     ModeChanged();
 }
 
+bool MessHelpShown() { return helpMode == 1; }
+
 void RedrawMess(plat::Dc* dc, plat::Font* font) {
     plat::Font* old = plat::selectFont(dc, font);
     WhiteOnBlack(dc);

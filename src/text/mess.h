@@ -16,6 +16,7 @@ int16_t ToggleMessMode();
 void SwitchMessMode(int16_t mode);
 void ToggleMessShortMode();
 void ToggleMessHelpMode();
+bool MessHelpShown();
 void RedrawMess(plat::Dc* dc, plat::Font* font);
 void RefreshMess();
 void InitMess();
