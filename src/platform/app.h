@@ -7,7 +7,7 @@
 //   --quit-after MS       post the quit message after MS milliseconds
 //   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
 //   --scale N             SDL window scale (default: fit the display)
-//   --help
+//   --debug, --version, --help   for the program
 #pragma once
 #include <string>
 #include <vector>
@@ -20,17 +20,21 @@ struct AppOptions {
     std::string screenshot;
     long quitAfterMs = -1;
     int scale = 0;
+    bool debug = false;    // --debug: the program shows its Debug menu
+    bool version = false;  // --version: the program prints its version and ends
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
     std::vector<std::string> rest;  // arguments the platform did not take
 };
 
 // Parses the options; returns false (after printing why) on a bad command
-// line. --help prints the usage and sets helpOnly.
+// line. --help sets helpOnly. An option that needs a value refuses another
+// option in its place (--port --headless), naming its usage.
 bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly);
 // Makes the host the options ask for, installs it, and applies --port.
 bool startPlatform(const AppOptions& opts);
 // Writes the screenshot if asked and releases the host.
 void stopPlatform(const AppOptions& opts);
+// The --help text: one line for every option parseAppOptions takes.
 const char* usageText();
 
 }  // namespace plat

@@ -62,6 +62,8 @@ TEST(AppOptions, BadCommandLinesAreRefused) {
         {"--port", "COM5=/dev/ttyS4"},
         {"--port", "COM1"},
         {"--port", "COM1="},
+        {"--port", "--headless"},
+        {"--headless=1"},
     };
     for (const auto& args : bad) {
         AppOptions o;
