@@ -4,10 +4,27 @@
 // the window, even during an error box), 1 when the program could not start
 // (for one, no ship library), 2 for a bad command line or no display.
 #include <cstdio>
+#include <string>
 
+#include "link/recorder.h"
+#include "link/replay.h"
 #include "platform/app.h"
 #include "settings/menu.h"
+#include "settings/options.h"
 #include "shell/quillbex.h"
+
+namespace {
+
+// The line's recording or replay, set up before the port first opens.
+bool StartLineTap(const plat::AppOptions& opts) {
+    std::string error;
+    bool ok = opts.replay.empty() ? opts.record.empty() || RecorderStart(opts.record.c_str(), error)
+                                  : ReplayStart(opts.replay.c_str(), opts.speed, opts.hold, error);
+    if (!ok) std::fprintf(stderr, "quillbex: %s\n", error.c_str());
+    return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     plat::AppOptions opts;
@@ -21,13 +38,19 @@ int main(int argc, char** argv) {
         std::printf("quillbex %s\n", QBX_VERSION);
         return 0;
     }
+    if (!opts.terminal.empty() && !ChooseTerminal(opts.terminal.c_str())) {
+        std::fprintf(stderr, "quillbex: --terminal needs classic or modern, not '%s'\n", opts.terminal.c_str());
+        return 2;
+    }
     if (!opts.rest.empty()) {
         std::fprintf(stderr, "quillbex: unknown argument '%s'\n%s", opts.rest.front().c_str(), plat::usageText());
         return 2;
     }
-    if (!plat::startPlatform(opts)) return 2;
+    if (!StartLineTap(opts) || !plat::startPlatform(opts)) return 2;
     ShowDebugMenu(opts.debug);
     if (StartQuillbex()) RunQuillbex();
+    if (!RecorderStop()) std::fprintf(stderr, "quillbex: the recording %s could not be written in full\n", opts.record.c_str());
+    ReplayStop();
     plat::stopPlatform(opts);
     return StartFailed() ? 1 : 0;
 }

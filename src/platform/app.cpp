@@ -13,6 +13,7 @@
 #include "platform/font.h"
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
+#include "platform/ending.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -33,6 +34,14 @@ bool toNumber(const std::string& s, long low, long high, long& v) {
     errno = 0;
     char* end = nullptr;
     v = std::strtol(s.c_str(), &end, 10);
+    return !*end && errno == 0 && v >= low && v <= high;
+}
+
+bool toReal(const std::string& s, double low, double high, double& v) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
     return !*end && errno == 0 && v >= low && v <= high;
 }
 
@@ -107,6 +116,21 @@ const OptionDef kOptions[] = {
          o.scale = int(n);
          return true;
      }},
+    {"--record", "FILE", "record every byte of the line, both ways, to FILE",
+     [](AppOptions& o, const std::string& v) { return fileName("--record", v, o.record); }},
+    {"--replay", "FILE", "play a recording's received side instead of a line",
+     [](AppOptions& o, const std::string& v) { return fileName("--replay", v, o.replay); }},
+    {"--speed", "X", "replay at X times the recorded pace (0: at once)",
+     [](AppOptions& o, const std::string& v) {
+         return toReal(v, 0, 1000, o.speed) || fail("--speed needs a number from 0 to 1000, not '" + v + "'");
+     }},
+    {"--hold", nullptr, "keep the window open when the replay has ended",
+     [](AppOptions& o, const std::string&) { return o.hold = true; }},
+    {"--terminal", "MODE", "the console's terminal: modern (the default) or classic",
+     [](AppOptions& o, const std::string& v) {
+         o.terminal = v;
+         return true;
+     }},
     {"--debug", nullptr, "show the Debug menu (its state commands)",
      [](AppOptions& o, const std::string&) { return o.debug = true; }},
     {"--version", nullptr, "print the version and end",
@@ -168,6 +192,7 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
         if (!d->apply(opts, value)) return false;
         helpOnly |= arg == "--help";
     }
+    if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
     return true;
 }
 
@@ -179,6 +204,7 @@ bool startPlatform(const AppOptions& opts) {
         if (!setPortDevice(p.substr(0, eq).c_str(), p.c_str() + eq + 1)) return fail("bad --port " + p);
     }
     stopPlatform(AppOptions{});
+    if (!catchEndSignals()) return fail("cannot catch the ending signals");
     if (opts.headless) {
         headlessHost = std::make_unique<HeadlessHost>();
         headlessHost->loadScript(std::move(steps));
@@ -201,6 +227,7 @@ void stopPlatform(const AppOptions& opts) {
                                              : saveScreenshot(opts.screenshot.c_str());
         if (!saved) std::fprintf(stderr, "quillbex: cannot write the screenshot %s\n", opts.screenshot.c_str());
     }
+    releaseEndSignals();
     setHost(nullptr);
     headlessHost.reset();
     sdlHost.reset();

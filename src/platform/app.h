@@ -7,6 +7,11 @@
 //   --quit-after MS       post the quit message after MS milliseconds
 //   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
 //   --scale N             SDL window scale (default: fit the display)
+//   --record FILE         record the line's traffic (the client does it)
+//   --replay FILE         play a recording instead of a line (the client does it)
+//   --speed X             replay pace: X times the recorded one, 0 as fast as possible
+//   --hold                keep the window open when the replay has ended
+//   --terminal MODE       the console's terminal, classic or modern (the client's)
 //   --debug, --version, --help   for the program
 #pragma once
 #include <string>
@@ -23,6 +28,11 @@ struct AppOptions {
     bool debug = false;    // --debug: the program shows its Debug menu
     bool version = false;  // --version: the program prints its version and ends
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
+    std::string record;
+    std::string replay;
+    double speed = 1;
+    bool hold = false;
+    std::string terminal;  // --terminal: the client checks and applies it
     std::vector<std::string> rest;  // arguments the platform did not take
 };
 

@@ -200,7 +200,7 @@ void InitMenu(plat::Wnd* mainWnd) {
     plat::Menu* menu = plat::menuOf(mainWnd);
     SetPlayerListItem(menu, GetMessMode());
     for (const ReceiveToggle& t : kToggles) plat::checkMenuItem(menu, t.command, IsOn(t));
-    if (!DebugMenuWanted()) plat::removeMenuPopup(menu, "Debug");
+    if (!DebugMenuWanted() && plat::removeMenuPopup(menu, "Debug")) plat::drawMenuBar(mainWnd);
 }
 
 void DoMenu(plat::Wnd* mainWnd, uint16_t, uint16_t command, int32_t) {

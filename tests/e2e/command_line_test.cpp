@@ -72,6 +72,8 @@ TEST(CommandLine, HelpVersionAndRefusedOptions) {
         {"--headless --scale", 2, "--scale needs a value: --scale N\n"},
         {"--quit-after=soon", 2, "--quit-after needs milliseconds, not 'soon'"},
         {"--headless=yes", 2, "--headless takes no value"},
+        {"--terminal --headless", 2, "--terminal needs a value: --terminal MODE\n"},
+        {"--terminal=fancy", 2, "--terminal needs classic or modern, not 'fancy'"},
         {"--bogus", 2, "unknown argument '--bogus'"},
     };
     for (const Case& c : cases) {
@@ -82,7 +84,8 @@ TEST(CommandLine, HelpVersionAndRefusedOptions) {
     }
     const std::vector<std::string> usage = UsageLines(Shell(Quillbex() + " --help").output);
     for (const char* option : {"--headless", "--script FILE", "--screenshot FILE", "--quit-after MS",
-                               "--port COMn=DEVICE", "--scale N", "--debug", "--version", "--help"})
+                               "--port COMn=DEVICE", "--scale N", "--record FILE", "--replay FILE", "--speed X",
+                               "--hold", "--terminal MODE", "--debug", "--version", "--help"})
         EXPECT_NE(std::find(usage.begin(), usage.end(), option), usage.end()) << option;
 }
 
@@ -99,7 +102,7 @@ TEST(CommandLine, ManualPageIsInstalledAndListsEveryOption) {
     for (const std::string& option : UsageLines(Shell(Quillbex() + " --help").output))
         EXPECT_NE(man.output.find("       " + option), std::string::npos) << option << " is not in the manual";
     for (const char* text : {"quillbex.ini", "file=PATH", "debug=1", "*.prf", "SHIP.DLL", "6x10.FON",
-                             "XDG_CONFIG_HOME", "EXIT STATUS"})
+                             "Terminal=classic", "Backspace=BS", "XDG_CONFIG_HOME", "EXIT STATUS"})
         EXPECT_NE(man.output.find(text), std::string::npos) << text;
 }
 
