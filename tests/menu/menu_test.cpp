@@ -263,11 +263,8 @@ TEST_F(MenuTest, StripToggleAndGalaxyRefreshWorkOnlyInPlay) {
     then([this] { session.host().advance(600); });
     then([&, this] {
         EXPECT_TRUE(planetDrawn());
-        // The first Alt+M of a run shows the strips that play has already shown.
-        Alt('m');
-    });
-    then([&, this] {
         EXPECT_TRUE(stripsShown());
+        // The first Alt+M of play hides the strips, so the menu bar shows.
         Alt('m');
     });
     then([&, this] {
