@@ -127,7 +127,9 @@ void ShowContents(int16_t state) {
     const bool inPlay = state == ST_PLAY || state == ST_DEAD;
     if (plat::isVisible(hWndMess) && MessHelpShown()) {
         ToggleMessHelpMode();
-        if (!inPlay) plat::showWindow(hWndMess, plat::Show::Hide);
+        if (inPlay) return;
+        plat::showWindow(hWndMess, plat::Show::Hide);
+        LowerMess();
         return;
     }
     SwitchMessMode(2);

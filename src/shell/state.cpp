@@ -8,6 +8,7 @@
 #include "link/serial.h"
 #include "shell/quillbex.h"
 #include "text/debug.h"
+#include "text/mess.h"
 #include "views/galactic.h"
 #include "views/info.h"
 #include "views/tactical.h"
@@ -66,6 +67,9 @@ static void DoEntertate() {
     DebugMessage("Entering function=%s", "DoEntertate");
     if (previousState == ST_COMM) {
         Hide(hWndConsole);
+        // The key help Help > Contents may have raised over the terminal.
+        Hide(hWndMess);
+        LowerMess();
         InitEntry();
         InitTactical();
         InitGalactic();

@@ -330,6 +330,25 @@ TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
     Run();
 }
 
+TEST_F(MenuTest, KeyHelpOverTheTerminalLeavesPlayAsItWas) {
+    // Open over the terminal, then into play without putting it away, and
+    // again putting it away first: the views lie over the message window.
+    for (bool putAway : {false, true}) {
+        then([this] { Choose(901); });
+        then([this, putAway] {
+            ASSERT_TRUE(MessHelpShown());
+            if (putAway) Choose(901);
+        });
+        EnterPlay();
+        then([this, putAway] {
+            plat::Point p = plat::clientToScreen(hWndTactical, plat::Point{100, 100});
+            EXPECT_EQ(plat::windowAt(p.x, p.y), hWndTactical) << (putAway ? "put away" : "left open");
+            Choose(501);
+        });
+    }
+    Run();
+}
+
 TEST_F(MenuTest, SaveAsAndOpenStartInTheConfigurationFolder) {
     const std::string folder = tempDir + "/quillbex";
     std::filesystem::remove_all(folder);
