@@ -146,8 +146,11 @@ bool selecting = false;
 CellPos selectionStart, selectionEnd;
 
 VmCell CellOf(const VTermScreenCell& c) {
-    // A wide character's second half and an empty cell both show as blank.
-    const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
+    // A wide character's second half and an empty cell both show as blank;
+    // what the decoder makes of lead bytes past the last code point shows as
+    // the replacement character.
+    uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
+    if (ch > 0x10FFFF) ch = 0xFFFD;
     return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
 }
 

@@ -173,3 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Four-byte sequences past the last code point (lead bytes F5 and above)
+// come out of the decoder as numbers no character has: they show, and are
+// copied, as the replacement character.
+TEST(ModernTerminal, NumbersPastUnicodeShowAsTheReplacementCharacter) {
+    VmInit();
+    const uint8_t bytes[] = {'a', 0xF5, 0x9A, 0x87, 0x9E, 'b'};
+    VmProcess(bytes, int16_t(sizeof bytes));
+    EXPECT_EQ(VmViewCell(0, 0).ch, uint32_t('a'));
+    EXPECT_EQ(VmViewCell(0, 1).ch, 0xFFFDu);
+    EXPECT_EQ(ViewRow(0), "a\xEF\xBF\xBD" "b");
+}
+
+}  // namespace
