@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "link/serial.h"
 #include "link/vtemu.h"
@@ -35,8 +36,15 @@ int heldCount = 0;
 int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// The library copies the text of a string sequence with strncpy, which can
+// read past the count it was handed until it meets a NUL: it gets a copy of
+// the bytes with a NUL behind them.
 void Write(const uint8_t* p, size_t n) {
-    if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+    if (n == 0) return;
+    static std::vector<char> copy;
+    copy.assign(p, p + n);
+    copy.push_back('\0');
+    vterm_input_write(vt, copy.data(), n);
 }
 
 // How many bytes at the end of a read begin a character that is not complete.

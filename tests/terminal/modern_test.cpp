@@ -188,4 +188,16 @@ TEST(ModernTerminal, NumbersPastUnicodeShowAsTheReplacementCharacter) {
     EXPECT_EQ(ViewRow(0), "a\xEF\xBF\xBD" "b");
 }
 
+// A string sequence cut short by ESC and NUL at the very end of a read: the
+// library must not read past the read (the sanitizer build sees it), and
+// the terminal goes on.
+TEST(ModernTerminal, StringCutAtTheEndOfAReadIsNotReadPast) {
+    VmInit();
+    const std::vector<uint8_t> read{0x1B, ']', 0x1B, 0x00, '\\'};
+    VmProcess(read.data(), int16_t(read.size()));
+    const uint8_t text[] = {'o', 'k'};
+    VmProcess(text, int16_t(sizeof text));
+    EXPECT_NE(ViewRow(0).find("ok"), std::string::npos) << ViewRow(0);
+}
+
 }  // namespace
