@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!StartLineTap(opts) || !plat::startPlatform(opts)) return 2;
+    SetExitAnswer(opts.exitAnswer);
     ShowDebugMenu(opts.debug);
     if (StartQuillbex()) RunQuillbex();
     if (!RecorderStop()) std::fprintf(stderr, "quillbex: the recording %s could not be written in full\n", opts.record.c_str());

@@ -14,6 +14,7 @@
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
 #include "platform/ending.h"
+#include "platform/dialog.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -43,6 +44,10 @@ bool toReal(const std::string& s, double low, double high, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return !*end && errno == 0 && v >= low && v <= high;
+}
+
+int answerNamed(const std::string& name) {
+    return name == "save" ? IdYes : name == "discard" ? IdNo : name == "cancel" ? IdCancel : 0;
 }
 
 bool validPort(const std::string& assignment) {
@@ -131,6 +136,11 @@ const OptionDef kOptions[] = {
          o.terminal = v;
          return true;
      }},
+    {"--unsaved", "ANSWER", "save, discard or cancel: what Exit does with changed\noptions instead of asking (--script: discard)",
+     [](AppOptions& o, const std::string& v) {
+         o.exitAnswer = answerNamed(v);
+         return o.exitAnswer != 0 || fail("--unsaved needs save, discard or cancel, not '" + v + "'");
+     }},
     {"--debug", nullptr, "show the Debug menu (its state commands)",
      [](AppOptions& o, const std::string&) { return o.debug = true; }},
     {"--version", nullptr, "print the version and end",
@@ -193,6 +203,8 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
         helpOnly |= arg == "--help";
     }
     if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
+    // Nobody is there to answer a scripted run's question.
+    if (!opts.script.empty() && opts.exitAnswer == 0) opts.exitAnswer = IdNo;
     return true;
 }
 

@@ -35,6 +35,7 @@ enum : uint16_t {
 int16_t receiveWarnings;
 int16_t receivePlayerList;
 int16_t receiveMessages;
+int16_t stripsHidden;
 bool debugMenuAsked;
 
 // The receive commands: each flips one bit of its value, shows the check mark
@@ -98,10 +99,11 @@ void Show(plat::Wnd* wnd, bool visible) {
     plat::showWindow(wnd, visible ? plat::Show::ShowNoActivate : plat::Show::Hide);
 }
 
-// Exchanges the strips and the corner window from what is shown, so that
-// the first Alt+M of play already uncovers the menu bar.
+// The toggle follows what is seen: entering play shows the strips, so the
+// first press hides them.
 void ToggleStrips() {
-    const bool strips = !plat::isVisible(hWndInput);
+    stripsHidden = plat::isVisible(hWndInput) ? 1 : 0;
+    bool strips = stripsHidden == 0;
     Show(hWndInput, strips);
     Show(hWndWarning, strips);
     Show(hWndMisc, strips);
@@ -150,7 +152,7 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
     case CmdSave: SaveOptions(); break;
     case CmdSaveAs: SaveAsOptions(); break;
     case CmdAbort: SendAbort(); break;
-    case CmdExit: plat::destroyWindow(mainWnd); break;
+    case CmdExit: plat::sendMessage(mainWnd, plat::MsgClose, 0, 0); break;
     case CmdGeneral: RunDialog(mainWnd, "GeneralOption", GENERALDLGPROC); break;
     case CmdColor: RunDialog(mainWnd, "ColorOption", COLORDLGPROC); break;
     case CmdComm: RunDialog(mainWnd, "CommOption", COMMDLGPROC); break;
@@ -174,7 +176,10 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
         SendSetUDP(1);
         break;
     case CmdResetStats: SendResetStat(); break;
-    case CmdDial: SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
+    case CmdDial:
+        // A line that ended is opened again for the new call.
+        if (idModemDev < 0) SerialOpen();
+        SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
     case CmdStartElx:
         DebugMessage("Accelerated: Start");
         SendLine("%.*s\r\n", options.elxCommand, sizeof options.elxCommand);
@@ -198,6 +203,7 @@ void InitMenu(plat::Wnd* mainWnd) {
     receiveWarnings = 1;
     receivePlayerList = 1;
     receiveMessages = 15;
+    stripsHidden = 1;
     plat::Menu* menu = plat::menuOf(mainWnd);
     SetPlayerListItem(menu, GetMessMode());
     for (const ReceiveToggle& t : kToggles) plat::checkMenuItem(menu, t.command, IsOn(t));

@@ -85,7 +85,7 @@ TEST(CommandLine, HelpVersionAndRefusedOptions) {
     const std::vector<std::string> usage = UsageLines(Shell(Quillbex() + " --help").output);
     for (const char* option : {"--headless", "--script FILE", "--screenshot FILE", "--quit-after MS",
                                "--port COMn=DEVICE", "--scale N", "--record FILE", "--replay FILE", "--speed X",
-                               "--hold", "--terminal MODE", "--debug", "--version", "--help"})
+                               "--hold", "--terminal MODE", "--unsaved ANSWER", "--debug", "--version", "--help"})
         EXPECT_NE(std::find(usage.begin(), usage.end(), option), usage.end()) << option;
 }
 

@@ -229,6 +229,7 @@ inline void ProgramTest::SetUp() {
     ResetRingBuffers();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
     ShowDebugMenu(true);     // the state commands take the tests into play
+    SetExitAnswer(plat::IdNo);  // as a scripted run: the last Exit discards changes
     ASSERT_TRUE(StartQuillbex());
     session.pump();
 }
