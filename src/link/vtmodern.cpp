@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "link/serial.h"
 #include "link/vtemu.h"
@@ -37,8 +38,41 @@ int heldCount = 0;
 int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// The library overruns its table of arguments on a control sequence with
+// more of them than it holds: parameters after the sixteenth go no further.
+constexpr int MaxCsiArguments = 16;
+enum class Csi : uint8_t { Outside, Escape, Parameters };
+Csi csi = Csi::Outside;
+int csiSeparators = 0;
+
+bool KeepForLibrary(uint8_t b) {
+    if (b == 0x1B) {
+        csi = Csi::Escape;
+        return true;
+    }
+    if (csi == Csi::Escape) {
+        csi = b == '[' ? Csi::Parameters : Csi::Outside;
+        csiSeparators = 0;
+        return true;
+    }
+    if (csi != Csi::Parameters) return true;
+    if (b >= 0x40 && b <= 0x7E) csi = Csi::Outside;  // the final byte
+    if (b == ';' || b == ':') return ++csiSeparators < MaxCsiArguments;
+    return (b < '0' || b > '9') || csiSeparators < MaxCsiArguments;
+}
+
+// The library copies the text of a string sequence with strncpy, which can
+// read past the count it was handed until it meets a NUL: it gets a copy of
+// the bytes with a NUL behind them.
 void Write(const uint8_t* p, size_t n) {
-    if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+    static std::vector<char> copy;
+    copy.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (KeepForLibrary(p[i])) copy.push_back(char(p[i]));
+    if (copy.empty()) return;
+    const size_t count = copy.size();
+    copy.push_back('\0');
+    vterm_input_write(vt, copy.data(), count);
 }
 
 // The length of the well-formed character at p, 0 when it is malformed.
@@ -380,6 +414,7 @@ void VmInit() {
     vterm_screen_reset(screen, 1);
     cursorVisible = true;
     heldCount = 0;
+    csi = Csi::Outside;
     strings = Strings::Outside;
     scrollbackCount = 0;
     newest = -1;

@@ -224,13 +224,15 @@ bool ViewInputMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPa
     switch (msg) {
         case plat::MsgKillFocus: hasFocus = 0; return true;
         case plat::MsgMouseMove:
-            TakeFocusOnMove(wnd, hasFocus);
+            if (!InputHoldsFocus()) TakeFocusOnMove(wnd, hasFocus);
             mouseX = plat::lowWord(lParam);
             mouseY = plat::highWord(lParam);
             return true;
         case plat::MsgLButtonDown:
         case plat::MsgRButtonDown:
         case plat::MsgMButtonDown:
+            ReleaseInputFocus();
+            TakeFocusOnMove(wnd, hasFocus);
             mouseX = plat::lowWord(lParam);
             mouseY = plat::highWord(lParam);
             GameButton(window, msg, wParam, mouseX, mouseY);

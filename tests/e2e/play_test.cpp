@@ -66,7 +66,8 @@ int RaceColoursIn(const plat::Surface& s, Rect r) {
 }
 int Klingon(const plat::Surface& s, Rect r) { return Count(s, r, [](uint32_t c) { return !R(c) && G(c) && !B(c); }); }
 
-// Runs the program to its end (or kills it after a minute); returns its exit status.
+// Runs the program to its end (or kills it after 45 s, before the test's own
+// time limit, so the failure says why); returns its exit status.
 int RunProgram(const std::vector<std::string>& argv) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -76,7 +77,7 @@ int RunProgram(const std::vector<std::string>& argv) {
         execv(args[0], args.data());
         _exit(127);
     }
-    for (int waited = 0; waited < 60000; waited += 50) {
+    for (int waited = 0; waited < 45000; waited += 50) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(50 * 1000);
@@ -124,7 +125,8 @@ TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
                "21100 quit\n";
     }
     const std::string relay = "exec:" + bin + "/elxsim --seed 5 --bots 12 --die-after 8";
-    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0);
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0)
+        << "-2: still running after 45 s";
 
     plat::Surface term = shots.get("term"), entry = shots.get("entry"), a = shots.get("play_a"), b = shots.get("play_b");
     plat::Surface plist = shots.get("plist"), again = shots.get("again"), c = shots.get("play_c"), back = shots.get("back");
@@ -158,7 +160,8 @@ TEST(EndToEnd, ARealShellOnThePtyStartsTheRelay) {
     }
     // A remote shell's terminal is cooked; the console types the relay command.
     const std::string shell = "exec:stty sane; PATH=" + bin + ":$PATH PS1='$ ' exec sh -i";
-    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/shell.txt", "--port", "COM2=" + shell}), 0);
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/shell.txt", "--port", "COM2=" + shell}), 0)
+        << "-2: still running after 45 s";
     plat::Surface entry;
     ASSERT_TRUE(plat::loadPng((dir + "/entry.png").c_str(), entry));
     EXPECT_EQ(RaceColoursIn(entry, RaceBoxes), 4);

@@ -223,6 +223,29 @@ TEST_F(MenuTest, PlayerListToggleNamesTheModeShown) {
     Run();
 }
 
+TEST_F(MenuTest, DebugMenuOnlyWhenAskedFor) {
+    struct Case {
+        bool asked;         // --debug
+        const char* line;   // in quillbex.ini's [Preference] section
+        bool shown;
+    };
+    const Case cases[] = {{false, "", false}, {true, "", true}, {false, "debug=1", true}, {false, "debug=0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asked ? "--debug " : "") + c.line);
+        std::filesystem::create_directories(tempDir + "/quillbex");
+        std::ofstream(tempDir + "/quillbex/quillbex.ini") << "[Preference]\n" << c.line << "\n";
+        plat::destroyWindow(hWndMain);
+        session.pump();
+        ResetStateMachine();
+        ResetRingBuffers();
+        ShowDebugMenu(c.asked);
+        ASSERT_TRUE(StartQuillbex());
+        session.pump();
+        EXPECT_EQ(MenuText(501) == "ST_COMM", c.shown);
+        EXPECT_EQ(MenuText(901), "Contents") << "the menus after it stay";
+    }
+}
+
 TEST_F(MenuTest, StateCommandsOfTheDebugMenu) {
     struct Case {
         uint16_t command;
@@ -307,9 +330,20 @@ TEST_F(MenuTest, ShortModeChangesTheMessageWindowAndBack) {
 }
 
 TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
+    // Contents shows the key help over the terminal, and takes it away again.
     then([this] { Choose(901); });
     then([this] {
         EXPECT_EQ(plat::activeDialog(), nullptr);
+        EXPECT_EQ(plat::focusWindow(), hWndConsole);
+        EXPECT_TRUE(plat::isVisible(hWndMess));
+        EXPECT_TRUE(MessHelpShown());
+        plat::Point p = plat::clientToScreen(hWndMess, plat::Point{100, 100});
+        EXPECT_EQ(plat::windowAt(p.x, p.y), hWndMess) << "the help lies over the terminal";
+        Choose(901);
+    });
+    then([this] {
+        EXPECT_FALSE(plat::isVisible(hWndMess));
+        EXPECT_FALSE(MessHelpShown());
         EXPECT_EQ(plat::focusWindow(), hWndConsole);
         Choose(999);
     });
@@ -324,6 +358,49 @@ TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
         EXPECT_EQ(plat::activeDialog(), nullptr);
         EXPECT_EQ(plat::focusWindow(), hWndConsole);
     });
+    Run();
+}
+
+TEST_F(MenuTest, KeyHelpOverTheTerminalLeavesPlayAsItWas) {
+    // Open over the terminal, then into play without putting it away, and
+    // again putting it away first: the views lie over the message window.
+    for (bool putAway : {false, true}) {
+        then([this] { Choose(901); });
+        then([this, putAway] {
+            ASSERT_TRUE(MessHelpShown());
+            if (putAway) Choose(901);
+        });
+        EnterPlay();
+        then([this, putAway] {
+            plat::Point p = plat::clientToScreen(hWndTactical, plat::Point{100, 100});
+            EXPECT_EQ(plat::windowAt(p.x, p.y), hWndTactical) << (putAway ? "put away" : "left open");
+            Choose(501);
+        });
+    }
+    Run();
+}
+
+TEST_F(MenuTest, SaveAsAndOpenStartInTheConfigurationFolder) {
+    const std::string folder = tempDir + "/quillbex";
+    std::filesystem::remove_all(folder);
+    const uint16_t folderText = 1088, nameEdit = 1152;
+    then([this] { Choose(104); });
+    then([this, folder] {
+        ASSERT_NE(plat::activeDialog(), nullptr);
+        EXPECT_EQ(ControlText(folderText), folder) << "made when missing";
+        ReplaceText(nameEdit, "mine.prf");
+    });
+    then([this] { Key(plat::KeyReturn); });
+    then([this, folder] {
+        EXPECT_EQ(std::filesystem::file_size(folder + "/mine.prf"), 1207u);
+        Choose(102);
+    });
+    then([this, folder] {
+        ASSERT_NE(plat::activeDialog(), nullptr);
+        EXPECT_EQ(ControlText(folderText), folder);
+        Key(plat::KeyEscape);
+    });
+    then([] { EXPECT_EQ(plat::activeDialog(), nullptr); });
     Run();
 }
 

@@ -25,6 +25,7 @@
 #include "platform/resource.h"
 #include "platform/window.h"
 #include "settings/options.h"
+#include "settings/menu.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "support/headless.h"
@@ -227,6 +228,7 @@ inline void ProgramTest::SetUp() {
     // Ring handles are not reused, and every start of the main window makes its rings anew.
     ResetRingBuffers();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
+    ShowDebugMenu(true);     // the state commands take the tests into play
     SetExitAnswer(plat::IdNo);  // as a scripted run: the last Exit discards changes
     ASSERT_TRUE(StartQuillbex());
     session.pump();

@@ -114,6 +114,8 @@ void InitDefaultKeyType() { record("InitDefaultKeyType"); }
 
 // Menu commands.
 void InitMenu(plat::Wnd*) { record("InitMenu"); }
+void ClickInputLine() { record("ClickInputLine"); }
+void LowerMess() {}
 void DoMenu(plat::Wnd* wnd, uint16_t, uint16_t command, int32_t) {
     record("DoMenu(" + std::to_string(command) + ")");
     if (command == 199) plat::destroyWindow(wnd);

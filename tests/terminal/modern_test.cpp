@@ -228,3 +228,39 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string sequence cut short by ESC and NUL at the very end of a read: the
+// library must not read past the read (the sanitizer build sees it), and
+// the terminal goes on.
+TEST(ModernTerminal, StringCutAtTheEndOfAReadIsNotReadPast) {
+    VmInit();
+    const std::vector<uint8_t> read{0x1B, ']', 0x1B, 0x00, '\\'};
+    VmProcess(read.data(), int16_t(read.size()));
+    const uint8_t text[] = {'o', 'k'};
+    VmProcess(text, int16_t(sizeof text));
+    EXPECT_NE(ViewRow(0).find("ok"), std::string::npos) << ViewRow(0);
+}
+
+// Control sequences with more parameters than the library's table holds,
+// cut anywhere by reads: the first sixteen act, the rest are dropped.
+TEST(ModernTerminal, ParametersPastTheSixteenthAreDropped) {
+    std::string many = "\x1b[1";
+    for (int i = 0; i < 40; ++i) many += ";1";
+    many += "m\x1b[?1";
+    for (int i = 0; i < 40; ++i) many += ":2";
+    many += "h\x1b[3;5Hok";
+    for (const size_t read : {size_t(1), size_t(7), many.size()}) {
+        SCOPED_TRACE(read);
+        VmInit();
+        for (size_t at = 0; at < many.size(); at += read) {
+            const std::vector<uint8_t> part(many.begin() + long(at), many.begin() + long(std::min(many.size(), at + read)));
+            VmProcess(part.data(), int16_t(part.size()));
+        }
+        EXPECT_EQ(ViewRow(2), "    ok") << "the sequence after them still moves the cursor";
+        EXPECT_EQ(VmViewCell(2, 4).attrs & VmBold, VmBold) << "the first parameter took effect";
+    }
+}
+
+}  // namespace
