@@ -275,7 +275,8 @@ int endChild(pid_t pid) {
 std::string endOf(int status) {
     char text[80];
     if (WIFEXITED(status)) std::snprintf(text, sizeof text, "relay exited (status %d)", WEXITSTATUS(status));
-    else if (WIFSIGNALED(status)) std::snprintf(text, sizeof text, "relay ended by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else if (WIFSIGNALED(status))
+        std::snprintf(text, sizeof text, "relay ended by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
     else std::snprintf(text, sizeof text, "relay ended");
     return text;
 }
