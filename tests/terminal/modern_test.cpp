@@ -217,9 +217,35 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
         {"\x1b_apc text\x1a" "after", "after"},
         {"\x1bP1$r text\x1b" "[1mafter", "after"},  // an ESC before anything else starts a sequence
         {"\x1b]0;unended", ""},
+        {"\x1b]0;title\x1b", ""},
     };
     for (const Case& c : cases) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
+            SCOPED_TRACE(c.bytes + " in reads of " + std::to_string(read));
+            FeedInReads(c.bytes, read);
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
+
+// The repeat sequence repeats the character left of the cursor, as far as the
+// line goes; with none there it does nothing (and the library on its own would hang).
+TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"ab\x1b[3b", "abbbb"},
+        {"a\x1b[b" "c", "aac"},
+        {"\x1b[b" "x", "x"},
+        {" \r\xcc\x81\x1b[5b" "x", "x"},
+        {"\xe4\xb8\xad\x1b[2b", "\u4e2d \u4e2d \u4e2d"},
+        {"\x1b[78Cxy\x1b[9b", std::string(78, ' ') + "xy"},
+        {"ab\x1b[1\x1b[2b", "abbb"},  // an ESC ends the sequence before it
+        {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), size_t(2), c.bytes.size()}) {
             SCOPED_TRACE(c.bytes + " in reads of " + std::to_string(read));
             FeedInReads(c.bytes, read);
             EXPECT_EQ(ViewRow(0), c.shown);
