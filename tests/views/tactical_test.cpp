@@ -8,6 +8,7 @@
 #include "gfx/font.h"
 #include "protocol/data.h"
 #include "settings/options.h"
+#include "shell/timer.h"
 #include "views/tactical.h"
 
 using namespace plat;
@@ -251,6 +252,16 @@ TEST_F(Tactical, EveryTableAtCapacityIsDrawnAndCountsBeyondItAreNotRead) {
     TacPlanetCount = TAC_PLANET_MAX + 100;
     frame();
     EXPECT_TRUE(showsPicture(tactical, 3 + 18 * 19, 333, hbmShip[kKlingonDestroyerRight], 16, 16, race(2), Black));
+}
+
+TEST_F(Tactical, EachFrameStartsTheStopwatch) {
+    advance(500);
+    frame();
+    advance(40);
+    EXPECT_EQ(TimerElapse(), 40u);
+    // A reading at the start counts as no time.
+    frame();
+    EXPECT_EQ(TimerElapse(), 0u);
 }
 
 // Pacing, driven by the host clock through a timer like the shell's.
