@@ -30,6 +30,8 @@ void freeDc(Dc* dc);
 // Called by the drawing code after it changed pixels of a window's surface,
 // so the compositor knows the screen is out of date.
 void markSurfaceChanged(Wnd* wnd);
+// Counts a drawing object made (+1) or deleted (-1).
+void countObject(ObjectKind kind, int change);
 // Paints colour c where mask (w x h bytes, row-major) is non-zero, its top left at (x, y) of the context.
 void plotMask(Dc* dc, int x, int y, const uint8_t* mask, int w, int h, Color c);
 

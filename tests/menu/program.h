@@ -28,6 +28,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "support/pty.h"
 #include "text/ringbuf.h"
 
@@ -149,6 +150,7 @@ protected:
 
     std::string tempDir;
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken as the test starts, before its windows
     StepHost steps{session.host()};
     qbxtest::PtyPair pty;
 };
@@ -232,6 +234,7 @@ inline void ProgramTest::SetUp() {
 inline void ProgramTest::TearDown() {
     if (hWndMain) plat::destroyWindow(hWndMain);
     session.pump();
+    EXPECT_TRUE(beforeWindows.unchanged());
     ResetStateMachine();
     std::filesystem::remove_all(tempDir);
 }

@@ -27,10 +27,12 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "support/pty.h"
 #include "text/debug.h"
 #include "text/mess.h"
 #include "text/ringbuf.h"
+#include "text/screen_text.h"
 #include "views/galactic.h"
 #include "views/info.h"
 #include "views/misc.h"
@@ -51,6 +53,7 @@ inline void LoadClientOnce() {
     done = true;
     RegisterProgramResources();
     plat::addFontFile(QBX_BIN_DIR "/6x10.FON", "Six By Ten");
+    SixByTen();  // the tests' own copy of the face lives for the run
     plat::Dc* dc = plat::getDc(nullptr);
     CreateAllFonts(dc);
     plat::releaseDc(nullptr, dc);
@@ -94,6 +97,7 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadClientOnce();
+        beforeWindows = qbxtest::LiveObjects();
         InitDefaultOptions();
         InitDefaultKeyType();
         SetColors();
@@ -124,6 +128,7 @@ protected:
         SerialClose();
         ResetStateMachine();
         Pump();
+        EXPECT_TRUE(beforeWindows.unchanged());
     }
 
     // The layout of start-up: children in this order go each below the one before.
@@ -233,6 +238,7 @@ protected:
     plat::Surface Screen() { return session.shot(); }
 
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken before the windows are made
     qbxtest::PtyPair pty;
 };
 

@@ -131,6 +131,7 @@ void ViewsTest::TearDown() {
     setFocus(nullptr);
     destroyWindow(mainWnd);
     pump();
+    EXPECT_TRUE(beforeWindows.unchanged());
 }
 
 void ViewsTest::pump() { session.pump(); }

@@ -8,6 +8,7 @@
 
 #include "hosts/headless_host.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "platform/draw.h"
 #include "platform/window.h"
 
@@ -57,6 +58,7 @@ protected:
     bool allOf(plat::Wnd* w, const plat::Rect& r, plat::Color c);
 
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken as the test starts, before its windows
     plat::Wnd* mainWnd = nullptr;
     plat::Wnd* tactical = nullptr;
     plat::Wnd* galactic = nullptr;
