@@ -139,6 +139,37 @@ TEST_F(SerialTest, PollReadsOnlyAfterACharacterArrived) {
     EXPECT_EQ(PollFor(5), (Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(SerialPoll(), 0);
     EXPECT_EQ(SerialPoll(), 0);
+
+    // The poll goes by the port's received-character event: bytes that came
+    // while it was not watched wait until it is.
+    plat::setCommEventMask(idModemDev, 0);
+    pty.write("later");
+    plat::CommStat stat{};
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (stat.inQueue < 5 && std::chrono::steady_clock::now() < end) {
+        usleep(1000);
+        plat::commError(idModemDev, &stat);
+    }
+    ASSERT_EQ(stat.inQueue, 5) << "the bytes did not reach the port";
+    EXPECT_EQ(SerialPoll(), 0);
+    plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
+    EXPECT_EQ(PollFor(5), (Bytes{'l', 'a', 't', 'e', 'r'}));
+}
+
+// A line that takes no more (the far side stops reading) fails the write
+// after the port's wait; the loss is only logged.
+TEST_F(SerialTest, FailedWriteIsLogged) {
+    SerialOpen();
+    ASSERT_GE(idModemDev, 0);
+    debugLines().clear();
+    const std::vector<uint8_t> block(32000, 'x');
+    SerialWrite(block.data(), int16_t(block.size()));
+    ASSERT_EQ(debugLines().size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(debugLines()[0], m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+")))
+        << debugLines()[0];
+    EXPECT_EQ(std::stoi(m[1]), plat::CommErrTxFull);
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(SerialTest, SendersPutTheirPacketsOnTheLine) {

@@ -41,6 +41,7 @@ void ShellTest::SetUp() {
     setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
     resetDoubles();
     ResetStateMachine();
+    headless().maximized = false;  // start-up shows the main window maximised
     ASSERT_TRUE(StartQuillbex());
 }
 
