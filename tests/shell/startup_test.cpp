@@ -205,6 +205,9 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         {5, 5, 300, 200, false},  // released elsewhere (captured: negative client coordinates)
         {25, 5, 9, 9, true},      // pressed on the restore button, released on minimise
         {25, 5, 25, 5, false},    // the restore button does nothing
+        {5, 5, 17, 17, true},     // the button's last pixel
+        {5, 5, 5, 18, false},     // released just below it
+        {5, 5, 18, 5, false},     // released on the restore button
     };
     plat::Rect corner = plat::windowRect(hWndMisc2);
     for (const Case& c : cases) {

@@ -258,6 +258,22 @@ TEST_F(Console, ClickTakesTheFocusAndTheCaretFollowsTheCursor) {
     EXPECT_EQ(inverted, set);  // over a blank cell: white turned black
 }
 
+// The caret leaves the screen with the focus; with the focus back it waits
+// out of the window until a repaint puts it on the cursor.
+TEST_F(Console, TheCaretGoesWithTheFocus) {
+    Insert("\x1b[3;11H");
+    const plat::Point caret = At(plat::caretPos().x, plat::caretPos().y);
+    const plat::Rect cell{caret.x, caret.y, caret.x + hbmCaret->surface.width, caret.y + hbmCaret->surface.height};
+    ASSERT_GT(NonWhite(Screen(), cell), 0) << "the caret shows over the blank cell";
+    plat::setFocus(other_);
+    PumpMessages();
+    EXPECT_EQ(NonWhite(Screen(), cell), 0);
+
+    plat::setFocus(console_);
+    const plat::Point p = plat::caretPos();
+    EXPECT_FALSE(plat::clientRect(console_).contains(p.x, p.y)) << p.x << "," << p.y;
+}
+
 TEST_F(Console, DrawsRowLabelsTextAndStatusLine) {
     Insert("first line\r\n\x1b[24;1Hbottom\n");  // the LF on row 23 scrolls once
     EXPECT_EQ(Trimmed(0), "");

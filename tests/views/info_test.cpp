@@ -92,6 +92,8 @@ TEST_F(Info, GaugesFollowTheirFormulasAndColours) {
         {0, STATUS_SHIELD, 20, 20, Yellow, "15", "75"},
         {0, STATUS_DAMAGE, 40, 40, Yellow, "30", "75"},
         {0, STATUS_DAMAGE, 68, 68, Red, "51", "75"},
+        {0, STATUS_DAMAGE, 67, 67, Yellow, "50", "75"},
+        {0, STATUS_DAMAGE, 33, 33, White, "24", "75"},
         {0, STATUS_WARP, 6, 50, Yellow, "6", "12"},
         {0, STATUS_WARP, 20, 100, Red, "12", "12"},
         {0, STATUS_WTEMP, 7, 70, Red, "70", "100"},
