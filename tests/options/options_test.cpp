@@ -277,6 +277,7 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         content.resize(c.size, 0x55);
         const fs::path file = dir / ("f" + std::to_string(c.size) + ".prf");
         writeFile(file, content);
+        MarkOptionsHaveChanged();
         ASSERT_TRUE(LoadOptionsFile(file.c_str()));
         const std::vector<uint8_t> after = recordBytes();
         for (size_t i = 0; i < after.size(); ++i)
