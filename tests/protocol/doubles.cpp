@@ -89,10 +89,10 @@ void Warning(const uint8_t* text) { Record("Warning", text == packet); }
 void WarningCstr(const char* text) { Record("WarningCstr", 0, {}, text); }
 void RefreshEntry() { Record("RefreshEntry"); }
 void RefreshInfo() { Record("RefreshInfo"); }
+// The class maxima are the info panel's (its tests read them); here only
+// the class the handler asked for is kept.
 void GetShipInfo(int16_t shipClass) {
     Record("GetShipInfo", shipClass);
-    if (shipClass == me.shipClass) return;
-    for (int i = 0; i < STATUS_COUNT; i++) me.maxStatus[i] = ShipInfoTable[shipClass][i];
     me.shipClass = shipClass;
 }
 void RefreshGalacticPlayers() { Record("RefreshGalacticPlayers"); }
