@@ -275,7 +275,7 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         const std::vector<uint8_t> before = recordBytes();
         std::vector<uint8_t> content = validOtherRecord();
         content.resize(c.size, 0x55);
-        const fs::path file = dir / ("f" + std::to_string(c.size) + ".prf");
+        const fs::path file = dir / (std::to_string(c.size) + ".prf");
         writeFile(file, content);
         MarkOptionsHaveChanged();
         ASSERT_TRUE(LoadOptionsFile(file.c_str()));
