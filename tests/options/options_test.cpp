@@ -22,9 +22,10 @@
 #include "platform/window.h"
 #include "settings/options.h"
 #include "shell/quillbex.h"
+#include "support/events.h"
+#include "support/trace.h"
 
 namespace optionstest {
-extern std::vector<std::string> traceLines;
 extern int keyTypeInits;
 
 namespace {
@@ -115,13 +116,8 @@ void clickButton(plat::Wnd* dlg, uint16_t id) {
     ASSERT_NE(button, nullptr) << "button " << id;
     plat::Rect r = plat::clientRect(button);
     plat::Point p = plat::clientToScreen(button, plat::Point{r.width() / 2, r.height() / 2});
-    plat::HostEvent ev;
-    ev.x = p.x;
-    ev.y = p.y;
-    for (auto type : {plat::HostEvent::MouseMove, plat::HostEvent::MouseDown, plat::HostEvent::MouseUp}) {
-        ev.type = type;
-        host.push(ev);
-    }
+    host.push(qbxtest::mouseEvent(plat::HostEvent::MouseMove, p.x, p.y));
+    for (const plat::HostEvent& ev : qbxtest::mouseClick(p.x, p.y)) host.push(ev);
 }
 
 const char* const Changed = "Options have changed.  Save?";
@@ -176,7 +172,7 @@ protected:
         dir = pattern;
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         std::memset(&options, 0, sizeof options);
-        traceLines.clear();
+        qbxtest::traceLines().clear();
         optionsHaveChanged = 0;  // as at program start
         InitOptions();
     }
@@ -518,6 +514,7 @@ TEST_F(OptionsTest, OpenThroughTheDialog) {
     EXPECT_EQ(recordBytes(), content);
     EXPECT_STREQ(filePath, file.c_str());
     EXPECT_EQ(optionsHaveChanged, 0);
+    const std::vector<std::string>& traceLines = qbxtest::traceLines();
     ASSERT_FALSE(traceLines.empty());
     EXPECT_EQ(traceLines.back(), "szTitle=other.prf");
     for (const std::string& line : traceLines) EXPECT_EQ(line.find("sesame"), std::string::npos) << line;

@@ -5,6 +5,7 @@
 #include "protocol/doubles.h"
 #include "protocol/wire.h"
 #include "shell/state.h"
+#include "support/trace.h"
 
 using namespace prototest;
 
@@ -79,7 +80,7 @@ TEST_F(HandlerTest, FullPlanetPacketLengths) {
         Bytes body = FullPlanets(2);
         body.resize(c.length, 0x77);
         Deliver(2, body);
-        EXPECT_EQ(debugLines(), std::vector<std::string>{"HandleGPlanet"});
+        EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{"HandleGPlanet"});
         if (c.accepted) {
             EXPECT_EQ(callNames(), (std::vector<std::string>{"EraseAllPlanets", "RefreshGalacticPlanets"}));
             EXPECT_EQ(GalaPlanetTable[39].x, 49);

@@ -18,6 +18,7 @@
 #include "protocol/wire.h"
 #include "settings/options.h"
 #include "support/pty.h"
+#include "support/trace.h"
 
 using namespace prototest;
 using qbxtest::PtyPair;
@@ -61,7 +62,7 @@ protected:
 TEST_F(SerialTest, DefaultsLogTheModeAndRunAt19200) {
     SerialOpen();
     ASSERT_GE(idModemDev, 0);
-    EXPECT_EQ(debugLines(), std::vector<std::string>{"COM2:2400,n,8,1"});
+    EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{"COM2:2400,n,8,1"});
     EXPECT_TRUE(messageBoxes().empty());
     termios t = LineSettings();
     EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
@@ -84,7 +85,7 @@ TEST_F(SerialTest, IndicesAreClampedAndWrittenBack) {
     for (auto c : cases) {
         SCOPED_TRACE(c.mode);
         SerialClose();
-        debugLines().clear();
+        qbxtest::traceLines().clear();
         options.comPort = c.comPort;
         options.baudRate = c.baudRate;
         options.stopBits = c.stopBits;
@@ -93,7 +94,7 @@ TEST_F(SerialTest, IndicesAreClampedAndWrittenBack) {
         ASSERT_GE(idModemDev, 0);
         EXPECT_EQ((std::vector<int>{options.comPort, options.baudRate, options.stopBits, options.parity}),
                   (std::vector<int>{c.wantPort, c.wantBaud, c.wantStop, c.wantParity}));
-        EXPECT_EQ(debugLines(), std::vector<std::string>{c.mode});
+        EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{c.mode});
         termios t = LineSettings();
         EXPECT_EQ(cfgetospeed(&t), c.speed);
         // A pseudo-terminal keeps no parity setting, so only the mode string shows it.
@@ -161,13 +162,13 @@ TEST_F(SerialTest, PollReadsOnlyAfterACharacterArrived) {
 TEST_F(SerialTest, FailedWriteIsLogged) {
     SerialOpen();
     ASSERT_GE(idModemDev, 0);
-    debugLines().clear();
+    qbxtest::traceLines().clear();
     const std::vector<uint8_t> block(32000, 'x');
     SerialWrite(block.data(), int16_t(block.size()));
-    ASSERT_EQ(debugLines().size(), 1u);
+    ASSERT_EQ(qbxtest::traceLines().size(), 1u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(debugLines()[0], m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+")))
-        << debugLines()[0];
+    ASSERT_TRUE(std::regex_match(qbxtest::traceLines()[0], m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+")))
+        << qbxtest::traceLines()[0];
     EXPECT_EQ(std::stoi(m[1]), plat::CommErrTxFull);
     EXPECT_TRUE(messageBoxes().empty());
 }
@@ -205,7 +206,7 @@ TEST_F(SerialTest, SendersPutTheirPacketsOnTheLine) {
         c.send();
         EXPECT_EQ(pty.read(c.wire.size() + 1, 300), c.wire);
     }
-    EXPECT_TRUE(debugLines().size() == 1) << "no write errors expected";
+    EXPECT_TRUE(qbxtest::traceLines().size() == 1) << "no write errors expected";
 }
 
 TEST_F(SerialTest, PacketsReadFromTheLineReachTheTables) {
@@ -271,7 +272,7 @@ TEST_F(SerialTest, HungUpLineCostsNoCpuAndReopenWorks) {
     std::printf("CPU over 5 s with the line hung up: %.1f ms\n", used * 1000);
     EXPECT_LT(used, 0.050);
     int readErrors = 0;
-    for (const std::string& line : debugLines()) readErrors += line.rfind("ReadComm() Error ", 0) == 0;
+    for (const std::string& line : qbxtest::traceLines()) readErrors += line.rfind("ReadComm() Error ", 0) == 0;
     EXPECT_EQ(readErrors, 1);
 
     PtyPair fresh;

@@ -2,8 +2,6 @@
 #include "doubles.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "input/entry.h"
@@ -15,7 +13,6 @@
 #include "platform/resource.h"
 #include "settings/menu.h"
 #include "shell/state.h"
-#include "text/debug.h"
 #include "text/mess.h"
 #include "views/galactic.h"
 #include "views/info.h"
@@ -24,7 +21,6 @@
 namespace shelltest {
 
 std::vector<std::string> calls;
-std::vector<std::string> traceLines;
 std::vector<uint8_t> pendingChunk;
 int16_t pollResult = 0;
 int16_t stateAfterFraming = -1;
@@ -126,13 +122,3 @@ DEFAULT_PROC(CONSOLEWNDPROC)
 DEFAULT_PROC(WARNINGWNDPROC)
 DEFAULT_PROC(INPUTWNDPROC)
 DEFAULT_PROC(DEBUGWNDPROC)
-
-// Trace lines are kept so tests can see what was logged.
-void DebugMessage(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    shelltest::traceLines.emplace_back(line);
-}

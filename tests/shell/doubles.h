@@ -6,9 +6,6 @@
 
 namespace shelltest {
 
-// Lines written to the trace.
-extern std::vector<std::string> traceLines;
-
 // Every call a double receives, as "Name" or "Name(arg)".
 extern std::vector<std::string> calls;
 int countOf(const std::string& call);

@@ -19,20 +19,14 @@ plat::HeadlessHost& headless() {
     return *dynamic_cast<plat::HeadlessHost*>(plat::host());
 }
 
+void push(const std::vector<plat::HostEvent>& events) {
+    for (const plat::HostEvent& ev : events) headless().push(ev);
+}
+
 std::string makeTempDir() {
     char pattern[] = "/tmp/qbxshellXXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "";
-}
-
-bool pumpMessages() {
-    plat::Message msg;
-    while (plat::peekMessage(&msg, true)) {
-        if (msg.msg == plat::MsgQuit) return true;
-        plat::translateMessage(&msg);
-        plat::dispatchMessage(&msg);
-    }
-    return false;
 }
 
 void ShellTest::SetUp() {

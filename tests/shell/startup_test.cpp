@@ -16,6 +16,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "shell_fixture.h"
+#include "support/events.h"
 
 namespace shelltest {
 namespace {
@@ -118,11 +119,7 @@ TEST_F(StartupTest, EachClassHasItsCursorBackgroundAndTheIcon) {
         if (w != hWndMain) plat::showWindow(w, plat::Show::ShowNoActivate);
         const plat::Point p = plat::clientToScreen(w, {5, 5});
         ASSERT_EQ(plat::windowAt(p.x, p.y), w);
-        plat::HostEvent move;
-        move.type = plat::HostEvent::MouseMove;
-        move.x = p.x;
-        move.y = p.y;
-        headless().push(move);
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseMove, p.x, p.y)});
         pumpMessages();
         const plat::CursorImage* want = c.cursor ? &plat::loadCursor(program, c.cursor)->image : nullptr;
         EXPECT_EQ(headless().cursor, want);
@@ -166,14 +163,7 @@ TEST_F(StartupTest, ExitAcceleratorShutsDownInOrder) {
     plat::Wnd* windows[] = {hWndTactical, hWndEntry, hWndGalactic, hWndInfo, hWndConsole, hWndMess,
                             hWndDebug,    hWndWarning, hWndInput, hWndMisc, hWndMisc2, hWndMain};
     calls.clear();
-    plat::HostEvent alt;
-    alt.type = plat::HostEvent::KeyDown;
-    alt.key = 'E';
-    alt.ch = 'e';
-    alt.alt = true;
-    headless().push(alt);
-    alt.type = plat::HostEvent::KeyUp;
-    headless().push(alt);
+    push(qbxtest::keyPress('E', true));
     EXPECT_EQ(RunQuillbex(), 1);
     EXPECT_TRUE(called("DoMenu(199)"));
     expectInOrder({"DoMenu(199)", "SerialClose", "DeleteAllBitmaps", "DeleteShipBitmaps", "DeleteAllColors",
@@ -216,11 +206,7 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         pumpMessages();
         plat::composeScreen();
         const plat::Surface up = plat::screen();
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::MouseDown;
-        ev.x = corner.left + c.downX;
-        ev.y = corner.top + c.downY;
-        headless().push(ev);
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseDown, corner.left + c.downX, corner.top + c.downY)});
         pumpMessages();
         plat::composeScreen();
         const plat::Surface pressed = plat::screen();
@@ -228,10 +214,9 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         for (int y = corner.top; y < corner.bottom; ++y)
             for (int x = corner.left; x < corner.right; ++x) changed |= up.at(x, y) != pressed.at(x, y);
         EXPECT_TRUE(changed) << "the pressed picture shows";
-        ev.type = plat::HostEvent::MouseUp;
-        ev.x = c.upX < 40 ? corner.left + c.upX : c.upX;
-        ev.y = c.upX < 40 ? corner.top + c.upY : c.upY;
-        headless().push(ev);
+        const bool onCorner = c.upX < 40;
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseUp, onCorner ? corner.left + c.upX : c.upX,
+                                  onCorner ? corner.top + c.upY : c.upY)});
         pumpMessages();
         EXPECT_EQ(plat::isMinimized(hWndMain), c.minimised);
         plat::showWindow(hWndMain, plat::Show::Maximize);
@@ -312,10 +297,7 @@ TEST(StartupChild, DISABLED_WithAFileMissing) {
         text = boxText(box, plat::NoId);
         plat::composeScreen();
         plat::saveScreenshot(std::getenv("QBX_BOX_SHOT"));
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::KeyDown;
-        ev.key = plat::KeyReturn;
-        headless().push(ev);
+        push(qbxtest::keyPress(plat::KeyReturn));
     });
     EXPECT_EQ(StartQuillbex(), starts);
     plat::killTimer(nullptr, timer);

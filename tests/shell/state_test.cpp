@@ -5,6 +5,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "shell_fixture.h"
+#include "support/trace.h"
 
 namespace shelltest {
 namespace {
@@ -87,12 +88,12 @@ TEST_F(StateTest, InvalidOrRepeatedStatesChangeNothing) {
     SetState(ST_ENTER);
     const std::string before = visibility();
     calls.clear();
-    traceLines.clear();
+    qbxtest::traceLines().clear();
     for (int16_t bad : {int16_t(6), int16_t(-1), int16_t(32767), int16_t(-32768)}) {
         SetState(bad);
         EXPECT_EQ(GetState(), ST_ENTER) << bad;
     }
-    EXPECT_EQ(traceLines, (std::vector<std::string>{"in SetState:  invalid newState argument=6",
+    EXPECT_EQ(qbxtest::traceLines(), (std::vector<std::string>{"in SetState:  invalid newState argument=6",
                                                     "in SetState:  invalid newState argument=-1",
                                                     "in SetState:  invalid newState argument=32767",
                                                     "in SetState:  invalid newState argument=-32768"}));

@@ -11,7 +11,6 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
-#include "hosts/headless_host.h"
 #include "link/console.h"
 #include "link/serial.h"
 #include "link/vtemu.h"
@@ -20,6 +19,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "settings/options.h"
+#include "support/headless.h"
 #include "support/pty.h"
 
 namespace {
@@ -54,15 +54,6 @@ void LoadConsoleResources() {
     plat::releaseDc(nullptr, dc);
     RegisterProgramBitmaps();
     LoadAllBitmaps(plat::programModule());
-}
-
-void PumpMessages() {
-    plat::Message msg;
-    while (plat::peekMessage(&msg, true)) {
-        if (msg.msg == plat::MsgQuit) return;
-        plat::translateMessage(&msg);
-        plat::dispatchMessage(&msg);
-    }
 }
 
 struct Cell {
@@ -123,8 +114,6 @@ std::string Trimmed(int16_t r) {
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::setHost(&host_);
-        host_.setManualClock(true);
         RegisterClasses();
         LoadConsoleResources();
         ASSERT_TRUE(line_.ok());
@@ -143,38 +132,27 @@ protected:
         plat::raiseWindow(console_);
         plat::setFocus(console_);
         cell_ = ConsoleCell();
-        PumpMessages();
+        qbxtest::pumpMessages();
     }
     void TearDown() override {
         SerialClose();
         plat::destroyWindow(main_);
-        PumpMessages();
-        plat::setHost(nullptr);
+        qbxtest::pumpMessages();
     }
 
     // The client's port: by default the slave of a pseudo-terminal whose master the test holds.
     virtual std::string PortDevice() { return line_.slavePath(); }
     void Insert(const std::string& s) {
         InsertConsole(reinterpret_cast<const uint8_t*>(s.data()), int16_t(s.size()));
-        PumpMessages();
+        qbxtest::pumpMessages();
     }
     void Type(const std::string& s) {
-        for (char c : s) {
-            plat::HostEvent ev;
-            ev.type = plat::HostEvent::Text;
-            ev.ch = c;
-            host_.push(ev);
-        }
-        PumpMessages();
+        session_.type(s);
+        qbxtest::pumpMessages();
     }
     void Key(uint16_t key) {
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::KeyDown;
-        ev.key = key;
-        host_.push(ev);
-        ev.type = plat::HostEvent::KeyUp;
-        host_.push(ev);
-        PumpMessages();
+        session_.key(key);
+        qbxtest::pumpMessages();
     }
     const plat::Surface& Screen() {
         plat::composeScreen();
@@ -188,7 +166,7 @@ protected:
         return Mismatches(Screen(), p.x, p.y, Rendered(text));
     }
 
-    plat::HeadlessHost host_;
+    qbxtest::HeadlessSession session_;
     qbxtest::PtyPair line_;
     plat::Wnd* main_ = nullptr;
     plat::Wnd* other_ = nullptr;
@@ -223,19 +201,13 @@ TEST_F(Console, TypedCharactersGoOutAsOneByteEachWithoutEcho) {
 TEST_F(Console, ClickTakesTheFocusAndTheCaretFollowsTheCursor) {
     plat::raiseWindow(other_);
     plat::setFocus(other_);
-    PumpMessages();
+    qbxtest::pumpMessages();
     const plat::Point overlap = At(10, 10);
     ASSERT_EQ(plat::windowAt(overlap.x, overlap.y), other_);
     Insert("\x1b[3;11H");
-    plat::HostEvent click;
-    click.type = plat::HostEvent::MouseDown;
     const plat::Point inside = At(400, 300);
-    click.x = inside.x;
-    click.y = inside.y;
-    host_.push(click);
-    click.type = plat::HostEvent::MouseUp;
-    host_.push(click);
-    PumpMessages();
+    session_.click(inside.x, inside.y);
+    qbxtest::pumpMessages();
     EXPECT_EQ(plat::focusWindow(), console_);
     EXPECT_EQ(plat::windowAt(overlap.x, overlap.y), console_);
 
@@ -266,7 +238,7 @@ TEST_F(Console, TheCaretGoesWithTheFocus) {
     const plat::Rect cell{caret.x, caret.y, caret.x + hbmCaret->surface.width, caret.y + hbmCaret->surface.height};
     ASSERT_GT(NonWhite(Screen(), cell), 0) << "the caret shows over the blank cell";
     plat::setFocus(other_);
-    PumpMessages();
+    qbxtest::pumpMessages();
     EXPECT_EQ(NonWhite(Screen(), cell), 0);
 
     plat::setFocus(console_);
@@ -300,7 +272,7 @@ TEST_F(Console, ResetRepaintsFromScratch) {
     plat::fillRect(dc, plat::clientRect(console_), plat::stockBrush(plat::Stock::BlackBrush));
     plat::releaseDc(console_, dc);
     ResetConsole();
-    PumpMessages();
+    qbxtest::pumpMessages();
     EXPECT_EQ(RowMismatches(0, "keep me"), 0);
     const plat::Rect client = plat::clientRect(console_);
     const plat::Point o = At(0, 0);
@@ -323,7 +295,7 @@ protected:
             const int16_t n = SerialPoll();
             if (n > 0) InsertConsole(inbuf, n);
             if (n <= 0) poll(nullptr, 0, 10);
-            PumpMessages();
+            qbxtest::pumpMessages();
         }
         return true;
     }

@@ -26,6 +26,7 @@
 #include "settings/options.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
+#include "support/events.h"
 #include "support/headless.h"
 #include "support/objects.h"
 #include "support/pty.h"
@@ -206,14 +207,7 @@ protected:
 
     void Event(plat::HostEvent::Type type, int x, int y, uint8_t button = 0, bool shift = false,
                bool ctrl = false) {
-        plat::HostEvent ev;
-        ev.type = type;
-        ev.x = x;
-        ev.y = y;
-        ev.button = button;
-        ev.shift = shift;
-        ev.ctrl = ctrl;
-        session.push(ev);
+        session.push(qbxtest::mouseEvent(type, x, y, button, shift, ctrl));
         Pump();
     }
     void Move(int x, int y) { Event(plat::HostEvent::MouseMove, x, y); }

@@ -14,10 +14,6 @@
 
 namespace viewtest {
 
-// Trace lines written while a test ran.
-extern std::vector<std::string> debugLines;
-bool logged(const std::string& line);
-
 class ViewsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -8,6 +8,7 @@
 #include "gfx/color.h"
 #include "gfx/font.h"
 #include "protocol/data.h"
+#include "support/trace.h"
 #include "views/info.h"
 
 using namespace plat;
@@ -151,7 +152,7 @@ TEST_F(Info, AZeroMaximumIsLoggedAtEveryPaintAndTheRowLeftAlone) {
     mark(190, 57);  // warp number
     refresh();
     int count = 0;
-    for (const std::string& line : debugLines) count += line == "in RedrawAllBars: me.maxStatus[3]=0";
+    for (const std::string& line : qbxtest::traceLines()) count += line == "in RedrawAllBars: me.maxStatus[3]=0";
     EXPECT_EQ(count, 2);
     EXPECT_EQ(at(info, 64, 57), Magenta);
     EXPECT_EQ(at(info, 190, 57), Magenta);

@@ -9,6 +9,7 @@
 #include "protocol/data.h"
 #include "settings/options.h"
 #include "shell/timer.h"
+#include "support/trace.h"
 #include "views/tactical.h"
 
 using namespace plat;
@@ -308,8 +309,8 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
     startPacing(UpdateTactical);
     SetTacticalUpdateRate(10);
     SetTacticalUpdateRate(-1);
-    EXPECT_TRUE(logged("in SetTacticalUpdateRate:  invalid rate argument=10"));
-    EXPECT_TRUE(logged("in SetTacticalUpdateRate:  invalid rate argument=-1"));
+    EXPECT_TRUE(qbxtest::traced("in SetTacticalUpdateRate:  invalid rate argument=10"));
+    EXPECT_TRUE(qbxtest::traced("in SetTacticalUpdateRate:  invalid rate argument=-1"));
     advance(111);
     EXPECT_EQ(paints(tactical), 1);
 
@@ -327,8 +328,8 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
 
 TEST_F(Pacing, InitLogsTheRateAndInterval) {
     InitTactical();
-    EXPECT_TRUE(logged("in InitTactical:  tacUpdateRate=9"));
-    EXPECT_TRUE(logged("in InitTactical:  tacUpdateInterval=111"));
+    EXPECT_TRUE(qbxtest::traced("in InitTactical:  tacUpdateRate=9"));
+    EXPECT_TRUE(qbxtest::traced("in InitTactical:  tacUpdateInterval=111"));
 }
 
 TEST_F(Pacing, OnlyTheLowSixteenBitsOfTheElapsedTimeCount) {
