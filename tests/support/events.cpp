@@ -3,27 +3,17 @@
 namespace qbxtest {
 
 plat::HostEvent mouseEvent(plat::HostEvent::Type type, int x, int y, uint8_t button, bool shift, bool ctrl) {
-    plat::HostEvent ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    ev.button = button;
-    ev.shift = shift;
-    ev.ctrl = ctrl;
-    return ev;
+    return {.type = type, .shift = shift, .ctrl = ctrl, .x = x, .y = y, .button = button};
+}
+
+plat::HostEvent keyEvent(plat::HostEvent::Type type, uint16_t code, char ch, bool alt, bool ctrl, bool shift) {
+    return {.type = type, .key = code, .ch = ch, .alt = alt, .shift = shift, .ctrl = ctrl};
 }
 
 std::vector<plat::HostEvent> keyPress(uint16_t code, bool alt, bool ctrl, bool shift) {
-    plat::HostEvent ev;
-    ev.type = plat::HostEvent::KeyDown;
-    ev.key = code;
-    ev.ch = alt && code < 128 ? char(code) : '\0';
-    ev.alt = alt;
-    ev.ctrl = ctrl;
-    ev.shift = shift;
-    plat::HostEvent up = ev;
-    up.type = plat::HostEvent::KeyUp;
-    return {ev, up};
+    const char ch = alt && code < 128 ? char(code) : '\0';
+    return {keyEvent(plat::HostEvent::KeyDown, code, ch, alt, ctrl, shift),
+            keyEvent(plat::HostEvent::KeyUp, code, ch, alt, ctrl, shift)};
 }
 
 std::vector<plat::HostEvent> mouseClick(int x, int y, uint8_t button, bool shift, bool ctrl) {

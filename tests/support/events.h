@@ -10,6 +10,8 @@ namespace qbxtest {
 
 plat::HostEvent mouseEvent(plat::HostEvent::Type type, int x, int y, uint8_t button = 0, bool shift = false,
                            bool ctrl = false);
+plat::HostEvent keyEvent(plat::HostEvent::Type type, uint16_t code, char ch = '\0', bool alt = false,
+                         bool ctrl = false, bool shift = false);
 // Down then up. With Alt a key below 128 also carries its character, as the
 // hosts report accelerators.
 std::vector<plat::HostEvent> keyPress(uint16_t code, bool alt = false, bool ctrl = false, bool shift = false);

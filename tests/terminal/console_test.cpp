@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "settings/options.h"
+#include "support/client/graphics.h"
 #include "support/headless.h"
 #include "support/pty.h"
 
@@ -44,16 +45,6 @@ void RegisterClasses() {
     console.proc = CONSOLEWNDPROC;
     console.background = plat::stockBrush(plat::Stock::WhiteBrush);
     plat::registerClass(console);
-}
-
-// The console font and the caret picture, as start-up creates them.
-void LoadConsoleResources() {
-    if (hfntCourierNew9) return;
-    plat::Dc* dc = plat::getDc(nullptr);
-    CreateAllFonts(dc);
-    plat::releaseDc(nullptr, dc);
-    RegisterProgramBitmaps();
-    LoadAllBitmaps(plat::programModule());
 }
 
 struct Cell {
@@ -115,7 +106,7 @@ class Console : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterClasses();
-        LoadConsoleResources();
+        qbxtest::loadClientGraphics();
         ASSERT_TRUE(line_.ok());
         plat::setPortDevice("COM1", PortDevice().c_str());
         options.comPort = 0;

@@ -26,6 +26,7 @@
 #include "settings/options.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
+#include "support/client/graphics.h"
 #include "support/events.h"
 #include "support/headless.h"
 #include "support/objects.h"
@@ -52,14 +53,8 @@ inline void LoadClientOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterProgramResources();
-    plat::addFontFile(QBX_BIN_DIR "/6x10.FON", "Six By Ten");
+    qbxtest::loadClientGraphics();
     SixByTen();  // the tests' own copy of the face lives for the run
-    plat::Dc* dc = plat::getDc(nullptr);
-    CreateAllFonts(dc);
-    plat::releaseDc(nullptr, dc);
-    CreateAllColors();
-    LoadAllBitmaps(plat::programModule());
     struct Def {
         const char* name;
         plat::WndProc proc;

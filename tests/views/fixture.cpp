@@ -11,6 +11,7 @@
 #include "protocol/data.h"
 #include "resources/resources.h"
 #include "settings/options.h"
+#include "support/client/graphics.h"
 #include "support/events.h"
 #include "support/trace.h"
 #include "views/galactic.h"
@@ -86,16 +87,11 @@ void ViewsTest::SetUpTestSuite() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
-    RegisterProgramBitmaps();
-    LoadAllBitmaps(programModule());
-    const std::string dir = QBX_BIN_DIR;
-    Module* ships = loadLibrary((dir + "/SHIP.DLL").c_str());
+    qbxtest::loadClientGraphics();
+    Module* ships = loadLibrary(QBX_BIN_DIR "/SHIP.DLL");
     ASSERT_NE(ships, nullptr) << "build the shipdll target first";
     LoadShipBitmaps(ships);
     freeLibrary(ships);  // the pictures are copies
-    ASSERT_GT(addFontFile((dir + "/6x10.FON").c_str(), "Six By Ten"), 0);
-    CreateAllColors();
-    CreateAllFonts(nullptr);
 }
 
 void ViewsTest::TearDownTestSuite() {}
