@@ -1,1 +1,1 @@
-set(QBX_SHARED_DOUBLES trace)
+set(QBX_SHARED_DOUBLES trace keytype)

@@ -22,11 +22,11 @@
 #include "platform/window.h"
 #include "settings/options.h"
 #include "shell/quillbex.h"
+#include "support/calls.h"
 #include "support/events.h"
 #include "support/trace.h"
 
 namespace optionstest {
-extern int keyTypeInits;
 
 namespace {
 namespace fs = std::filesystem;
@@ -173,6 +173,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         std::memset(&options, 0, sizeof options);
         qbxtest::traceLines().clear();
+        qbxtest::calls().clear();
         optionsHaveChanged = 0;  // as at program start
         InitOptions();
     }
@@ -197,7 +198,7 @@ protected:
 TEST_F(OptionsTest, FreshRecordSavesAsTheDocumentedBytes) {
     EXPECT_EQ(optionsHaveChanged, 0);
     EXPECT_EQ(filePath[0], '\0');
-    EXPECT_EQ(keyTypeInits, 1);
+    EXPECT_EQ(qbxtest::countOf("InitDefaultKeyType"), 1);
     const fs::path file = dir / "fresh.prf";
     writeFile(file, {});
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));  // an empty file changes no byte

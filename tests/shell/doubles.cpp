@@ -1,7 +1,6 @@
 // Stand-ins for the link, view, input, graphics and menu modules.
 #include "doubles.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "input/entry.h"
@@ -20,18 +19,10 @@
 
 namespace shelltest {
 
-std::vector<std::string> calls;
 std::vector<uint8_t> pendingChunk;
 int16_t pollResult = 0;
 int16_t stateAfterFraming = -1;
 std::vector<std::vector<uint8_t>> consoleChunks;
-
-int countOf(const std::string& call) { return int(std::count(calls.begin(), calls.end(), call)); }
-bool called(const std::string& call) { return countOf(call) > 0; }
-int indexOf(const std::string& call) {
-    auto it = std::find(calls.begin(), calls.end(), call);
-    return it == calls.end() ? -1 : int(it - calls.begin());
-}
 
 void resetDoubles() {
     calls.clear();
@@ -41,7 +32,8 @@ void resetDoubles() {
     consoleChunks.clear();
 }
 
-static void record(const std::string& call) { calls.push_back(call); }
+using qbxtest::record;
+
 static void recordMs(const char* name, uint32_t ms) { record(std::string(name) + "(" + std::to_string(ms) + ")"); }
 
 static void frame(const char* name, int16_t n) {
@@ -51,7 +43,7 @@ static void frame(const char* name, int16_t n) {
 
 }  // namespace shelltest
 
-using shelltest::record;
+using qbxtest::record;
 using shelltest::recordMs;
 
 // Graphics.
@@ -98,10 +90,6 @@ void UpdateGalactic(uint32_t ms) { recordMs("UpdateGalactic", ms); }
 void InitInfo() { record("InitInfo"); }
 void ResetInfo() { record("ResetInfo"); }
 void UpdateWarning(uint32_t ms) { recordMs("UpdateWarning", ms); }
-
-// Key types.
-uint8_t KeyType[128];
-void InitDefaultKeyType() { record("InitDefaultKeyType"); }
 
 // Menu commands.
 void InitMenu(plat::Wnd*) { record("InitMenu"); }
