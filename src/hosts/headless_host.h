@@ -17,8 +17,11 @@ public:
     uint32_t nowMs() override;
     void beep() override { ++beeps; }
     void minimize() override { minimized = true; }
-    void maximize() override { minimized = false, maximized = true; }
-    void restore() override { minimized = false, maximized = false; }
+    void maximize() override {
+        minimized = false;
+        maximized = true;
+    }
+    void restore() override { minimized = maximized = false; }
     bool isMinimized() override { return minimized; }
     void flash(bool on) override { flashed = on; }
     void setCursor(const CursorImage* c) override { cursor = c; }
