@@ -27,6 +27,7 @@
 #include "settings/options.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
+#include "support/client/rings.h"
 #include "support/headless.h"
 #include "support/objects.h"
 #include "support/pty.h"
@@ -225,7 +226,7 @@ inline void ProgramTest::SetUp() {
     for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) plat::setPortDevice(port, pty.slavePath().c_str());
     ResetStateMachine();
     // Ring handles are not reused, and every start of the main window makes its rings anew.
-    ResetRingBuffers();
+    qbxtest::resetRings();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
     ASSERT_TRUE(StartQuillbex());
     session.pump();

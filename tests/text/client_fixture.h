@@ -27,6 +27,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "support/client/graphics.h"
+#include "support/client/rings.h"
 #include "support/events.h"
 #include "support/headless.h"
 #include "support/objects.h"
@@ -98,7 +99,7 @@ protected:
         InitDefaultKeyType();
         SetColors();
         ResetGameData();
-        ResetRingBuffers();
+        qbxtest::resetRings();
         InitMess();
         ASSERT_TRUE(pty.ok());
         pty.holdSlave();
