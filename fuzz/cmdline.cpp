@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool helpOnly = false;
     if (!plat::parseAppOptions(int(args.size()), argv.data(), opts, helpOnly)) return 0;
     if (opts.scale < 0 || opts.scale > 16 || opts.quitAfterMs < -1) std::abort();
+    if (!(opts.speed >= 0 && opts.speed <= 1000)) std::abort();
     if (opts.rest.size() + opts.ports.size() >= args.size()) std::abort();
     for (const std::string& p : opts.ports)
         if (p.size() < 6 || p.compare(0, 3, "COM") != 0 || p.find('=') == std::string::npos) std::abort();

@@ -30,9 +30,10 @@ int earlier(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 HeadlessHost::HeadlessHost() : startUs_(realUs()) {}
 
-void HeadlessHost::present(const Surface& screen) {
+void HeadlessHost::present(const Surface& screen, const Rect* changed, int count) {
     ++presents;
-    lastFrame = screen;
+    copyChanged(lastFrame, screen, changed, count);
+    lastChanged.assign(changed, changed + count);
 }
 
 uint32_t HeadlessHost::nowMs() { return manual_ ? manualNow_ : uint32_t((realUs() - startUs_) / 1000); }

@@ -2,6 +2,7 @@
 // a clock that is real by default and can be driven by tests.
 #pragma once
 #include <deque>
+#include <vector>
 
 #include "hosts/script.h"
 #include "platform/host.h"
@@ -11,7 +12,7 @@ namespace plat {
 class HeadlessHost : public Host {
 public:
     HeadlessHost();
-    void present(const Surface& screen) override;
+    void present(const Surface& screen, const Rect* changed, int count) override;
     bool pollEvent(HostEvent& ev) override;
     void wait(const int* fds, int fdCount, uint32_t deadlineMs) override;
     uint32_t nowMs() override;
@@ -43,6 +44,7 @@ public:
     const CursorImage* cursor = nullptr;
     int presents = 0;
     Surface lastFrame;  // the screen as last presented
+    std::vector<Rect> lastChanged;  // what that present changed
 
 private:
     void feedScript();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/x_display.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -195,6 +196,21 @@ void textEvents(const char* utf8, std::deque<HostEvent>& out) {
     }
 }
 
+// Each of n pixels S times; a constant S lets the compiler unroll it.
+template <int S>
+void widen(uint32_t* d, const Color* from, int n) {
+    for (int i = 0; i < n; ++i, d += S)
+        for (int k = 0; k < S; ++k) d[k] = from[i];
+}
+
+// Rounds towards minus infinity, so that the letterbox left of the screen maps below 0.
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+void watchDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) watchXDisplay();
+}
+
 uint8_t reverseBits(uint8_t b) {
     b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -205,8 +221,13 @@ uint8_t reverseBits(uint8_t b) {
 
 struct SdlHost::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The screen is drawn straight into the window's own pixels, scale x
+    // scale for each screen pixel and letterboxed, and only the changed
+    // rectangles go to the display: any renderer's present sends the whole
+    // window every time.
+    int scale = 1;
+    Point offset;  // the screen's corner in the window
+    std::vector<SDL_Rect> shown;  // of one present, in window pixels
     Surface last;
     std::deque<HostEvent> queue;
     ScriptPlayer player;
@@ -216,6 +237,7 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID audio = 0;
     uint32_t beepEnds = UINT32_MAX;
     uint32_t lastPump = 0;
+    uint32_t frameMs = 1000 / 60;
     SDL_Cursor* arrow = nullptr;
     std::vector<std::pair<const CursorImage*, SDL_Cursor*>> cursors;
 
@@ -224,20 +246,62 @@ struct SdlHost::Impl {
         if (audio) SDL_CloseAudioDevice(audio);
         for (auto& c : cursors) SDL_FreeCursor(c.second);
         if (arrow) SDL_FreeCursor(arrow);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
 
     uint32_t now() const { return uint32_t(SDL_GetTicks64()); }
 
-    void redraw() {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+    // The largest whole scale that fits the window, centred.
+    void layout(const SDL_Surface* pixels) {
+        scale = std::max(1, std::min(pixels->w / ScreenWidth, pixels->h / ScreenHeight));
+        offset = Point{(pixels->w - ScreenWidth * scale) / 2, (pixels->h - ScreenHeight * scale) / 2};
     }
+
+    // Nearest neighbour: each row of r is widened once, then repeated down
+    // its block. Whole blocks always fit: the offset is negative only at
+    // scale 1. Returns the window pixels drawn.
+    Rect drawScaled(SDL_Surface* pixels, const Surface& screen, const Rect& r) {
+        const SDL_PixelFormat* f = pixels->format;
+        if (f->BytesPerPixel != 4) return Rect{};
+        const bool plain = f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF;
+        const Rect src = intersect(r, Rect{std::max(0, -offset.x), std::max(0, -offset.y),
+                                           (pixels->w - offset.x) / scale, (pixels->h - offset.y) / scale});
+        if (src.empty()) return Rect{};
+        const Rect out{offset.x + src.left * scale, offset.y + src.top * scale, offset.x + src.right * scale,
+                       offset.y + src.bottom * scale};
+        auto* base = static_cast<uint8_t*>(pixels->pixels);
+        const size_t rowBytes = size_t(out.width()) * 4;
+        for (int sy = src.top; sy < src.bottom; ++sy) {
+            uint8_t* first = base + size_t(offset.y + sy * scale) * size_t(pixels->pitch) + size_t(out.left) * 4;
+            auto* d = reinterpret_cast<uint32_t*>(first);
+            const Color* from = &screen.pixels[size_t(sy) * size_t(screen.width) + size_t(src.left)];
+            if (plain && scale == 1) std::memcpy(d, from, rowBytes);
+            else if (plain && scale == 2) widen<2>(d, from, src.width());
+            else if (plain && scale == 3) widen<3>(d, from, src.width());
+            else
+                for (int i = 0; i < src.width(); ++i) {
+                    Color c = from[i];
+                    uint32_t p = plain ? c : SDL_MapRGB(f, redOf(c), greenOf(c), blueOf(c));
+                    for (int k = 0; k < scale; ++k) *d++ = p;
+                }
+            for (int k = 1; k < scale; ++k) std::memcpy(first + size_t(k) * size_t(pixels->pitch), first, rowBytes);
+        }
+        return out;
+    }
+
+    // The whole window again: after it was uncovered or resized.
+    void redraw() {
+        SDL_Surface* pixels = SDL_GetWindowSurface(window);
+        if (!pixels) return;
+        layout(pixels);
+        SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+        if (last.width == ScreenWidth && last.height == ScreenHeight)
+            drawScaled(pixels, last, Rect{0, 0, ScreenWidth, ScreenHeight});
+        SDL_UpdateWindowSurface(window);
+    }
+
+    int toScreen(int windowCoord, int corner) const { return floorDiv(windowCoord - corner, scale); }
 
     // The loop asks for events several times a turn. Asking the window
     // system once every couple of milliseconds is as prompt for a person and
@@ -303,8 +367,8 @@ struct SdlHost::Impl {
             return textEvents(e.text.text, queue);
         case SDL_MOUSEMOTION:
             ev.type = HostEvent::MouseMove;
-            ev.x = e.motion.x;
-            ev.y = e.motion.y;
+            ev.x = toScreen(e.motion.x, offset.x);
+            ev.y = toScreen(e.motion.y, offset.y);
             setModifiers(ev, uint16_t(SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -314,9 +378,9 @@ struct SdlHost::Impl {
                 return;
             ev.type = e.type == SDL_MOUSEBUTTONDOWN ? HostEvent::MouseDown : HostEvent::MouseUp;
             ev.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-            // Coordinates are on the logical screen; the letterbox lies outside it.
-            ev.x = e.button.x;
-            ev.y = e.button.y;
+            // The letterbox lies outside the screen.
+            ev.x = toScreen(e.button.x, offset.x);
+            ev.y = toScreen(e.button.y, offset.y);
             setModifiers(ev, uint16_t(SDL_GetModState()));
             break;
         case SDL_WINDOWEVENT:
@@ -332,6 +396,11 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's pixels in shared memory with the X server: otherwise SDL
+    // puts a renderer behind them, which sends the whole window on every update.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The platform catches the ending signals itself, in every loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -355,17 +424,16 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     uint32_t flags = SDL_WINDOW_RESIZABLE | (scale <= 0 ? SDL_WINDOW_MAXIMIZED : 0);
     impl->window = SDL_CreateWindow("Quillbex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * s,
                                     ScreenHeight * s, flags);
-    if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-    if (impl->renderer)
-        impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                          ScreenWidth, ScreenHeight);
     impl->wakeType = SDL_RegisterEvents(1);
-    if (!impl->texture || impl->wakeType == uint32_t(-1) || !impl->watcher.start(impl->wakeType)) {
+    if (!impl->window || !SDL_GetWindowSurface(impl->window) || impl->wakeType == uint32_t(-1) ||
+        !impl->watcher.start(impl->wakeType)) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_RenderSetLogicalSize(impl->renderer, ScreenWidth, ScreenHeight);
-    SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(impl->window, &mode) == 0 && mode.refresh_rate > 0)
+        impl->frameMs = uint32_t(1000 / mode.refresh_rate);
+    watchDisplay();
     impl->redraw();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
@@ -373,12 +441,23 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
 SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlHost::~SdlHost() = default;
 
-void SdlHost::present(const Surface& screen) {
+void SdlHost::present(const Surface& screen, const Rect* changed, int count) {
     if (screen.width != ScreenWidth || screen.height != ScreenHeight) return;
-    impl_->last = screen;
-    SDL_UpdateTexture(impl_->texture, nullptr, screen.pixels.data(), ScreenWidth * int(sizeof(Color)));
-    impl_->redraw();
+    Impl& h = *impl_;
+    bool first = h.last.width != ScreenWidth;
+    copyChanged(h.last, screen, changed, count);
+    SDL_Surface* pixels = SDL_GetWindowSurface(h.window);
+    if (!pixels) return;
+    if (first) return h.redraw();
+    h.shown.clear();
+    for (int i = 0; i < count; ++i) {
+        Rect out = h.drawScaled(pixels, screen, intersect(changed[i], Rect{0, 0, ScreenWidth, ScreenHeight}));
+        if (!out.empty()) h.shown.push_back(SDL_Rect{out.left, out.top, out.width(), out.height()});
+    }
+    if (!h.shown.empty()) SDL_UpdateWindowSurfaceRects(h.window, h.shown.data(), int(h.shown.size()));
 }
+
+uint32_t SdlHost::frameMs() { return impl_->frameMs; }
 
 bool SdlHost::pollEvent(HostEvent& ev) {
     impl_->feedScript();
@@ -459,6 +538,15 @@ void SdlHost::setIcon(int width, int height, const uint8_t* bits) {
 }
 
 void SdlHost::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title ? title : ""); }
+
+void SdlHost::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::string SdlHost::clipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
 
 void SdlHost::loadScript(std::vector<ScriptStep> steps) { impl_->player.load(std::move(steps)); }
 

@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<SdlHost> create(int scale, std::string& error);
     ~SdlHost() override;
 
-    void present(const Surface& screen) override;
+    void present(const Surface& screen, const Rect* changed, int count) override;
+    uint32_t frameMs() override;
     bool pollEvent(HostEvent& ev) override;
     void wait(const int* fds, int fdCount, uint32_t deadlineMs) override;
     uint32_t nowMs() override;
@@ -31,6 +32,8 @@ public:
     void setCursor(const CursorImage* cursor) override;
     void setIcon(int width, int height, const uint8_t* bits) override;
     void setTitle(const char* title) override;
+    void setClipboardText(const std::string& text) override;
+    std::string clipboardText() override;
 
     // Steps are played at their times on this host's clock.
     void loadScript(std::vector<ScriptStep> steps);

@@ -27,9 +27,10 @@ struct Dc {
 // It starts with the black pen, the white brush and the system font.
 Dc* makeWindowDc(Wnd* wnd, Surface* target, Point origin, Rect clip);
 void freeDc(Dc* dc);
-// Called by the drawing code after it changed pixels of a window's surface,
-// so the compositor knows the screen is out of date.
-void markSurfaceChanged(Wnd* wnd);
+// Called by the drawing code after it changed pixels of a window's surface
+// (onSurface: the pixels touched, in surface coordinates), so the compositor
+// knows which part of the screen is out of date.
+void markSurfaceChanged(Wnd* wnd, const Rect& onSurface);
 // Counts a drawing object made (+1) or deleted (-1).
 void countObject(ObjectKind kind, int change);
 // Paints colour c where mask (w x h bytes, row-major) is non-zero, its top left at (x, y) of the context.

@@ -55,8 +55,13 @@ Rect toTarget(const Dc* dc, const Rect& r) {
     return {r.left + dc->origin.x, r.top + dc->origin.y, r.right + dc->origin.x, r.bottom + dc->origin.y};
 }
 
-void changed(const Dc* dc) {
-    if (dc->wnd) markSurfaceChanged(dc->wnd);
+// r: the target pixels an operation may have touched.
+void changed(const Dc* dc, const Rect& r) {
+    if (dc->wnd) markSurfaceChanged(dc->wnd, intersect(r, drawable(dc)));
+}
+
+Rect lineBounds(const Dc* dc, Point a, Point b) {
+    return toTarget(dc, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
 }
 
 void fillTarget(Dc* dc, const Rect& r, Color c) {
@@ -281,7 +286,7 @@ bool bitBlt(Dc* dst, int x, int y, int w, int h, Dc* src, int sx, int sy, Rop ro
     const Rect want{x, y, x + w, y + h};
     if (rop == Rop::Blackness || rop == Rop::Whiteness) {
         fillTarget(dst, want, rop == Rop::Whiteness ? White : 0);
-        changed(dst);
+        changed(dst, toTarget(dst, want));
         return true;
     }
     if (!src) return false;
@@ -304,14 +309,14 @@ bool bitBlt(Dc* dst, int x, int y, int w, int h, Dc* src, int sx, int sy, Rop ro
     } else {
         blitSource(dst, dr, *src->target, dr.left + shiftX, dr.top + shiftY, rop, srcMono, src->bk);
     }
-    changed(dst);
+    changed(dst, dr);
     return true;
 }
 
 void fillRect(Dc* dc, const Rect& r, const Brush* brush) {
     if (!dc || !brush || brush->hollow) return;
     fillTarget(dc, r, onTarget(dc, brush->color));
-    changed(dc);
+    changed(dc, toTarget(dc, r));
 }
 
 void frameRect(Dc* dc, const Rect& r, const Brush* brush) {
@@ -335,7 +340,7 @@ void rectangle(Dc* dc, int left, int top, int right, int bottom) {
     for (int i = 0; i < 4; ++i) penLine(dc, corners[i], corners[(i + 1) % 4], step);
     // A one-pixel rectangle has no segment to draw, only its corner.
     if (r.width() == 1 && r.height() == 1) setPixel(dc, r.left, r.top, dc->pen->color);
-    changed(dc);
+    changed(dc, toTarget(dc, r));
 }
 
 void moveTo(Dc* dc, int x, int y) { dc->pos = {x, y}; }
@@ -343,15 +348,15 @@ void moveTo(Dc* dc, int x, int y) { dc->pos = {x, y}; }
 void lineTo(Dc* dc, int x, int y) {
     int step = 0;
     penLine(dc, dc->pos, {x, y}, step);
+    changed(dc, lineBounds(dc, dc->pos, {x, y}));
     dc->pos = {x, y};
-    changed(dc);
 }
 
 void setPixel(Dc* dc, int x, int y, Color c) {
     const int tx = x + dc->origin.x, ty = y + dc->origin.y;
     if (!drawable(dc).contains(tx, ty)) return;
     dc->target->at(tx, ty) = onTarget(dc, c);
-    changed(dc);
+    changed(dc, {tx, ty, tx + 1, ty + 1});
 }
 
 // Outside the drawable area there is no pixel: all bits set, like no colour.
@@ -371,7 +376,7 @@ void plotMask(Dc* dc, int x, int y, const uint8_t* mask, int w, int h, Color c) 
         for (int i = 0; i < t.width(); ++i)
             if (m[i]) d[i] = out;
     }
-    changed(dc);
+    changed(dc, t);
 }
 
 const Surface* dcSurface(const Dc* dc) { return dc ? dc->target : nullptr; }

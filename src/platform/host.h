@@ -27,7 +27,11 @@ struct CursorImage {
 class Host {
 public:
     virtual ~Host() = default;
-    virtual void present(const Surface& screen) = 0;
+    // Shows the screen; only the changed rectangles differ from the last
+    // present (the first one changes the whole screen).
+    virtual void present(const Surface& screen, const Rect* changed, int count) = 0;
+    // The shortest time between two presents: a displayed frame, 0 without a display.
+    virtual uint32_t frameMs() { return 0; }
     virtual bool pollEvent(HostEvent& ev) = 0;
     // Waits until an event is available, one of fds is readable (or hung
     // up), or deadlineMs (tickCount() time) has passed. A deadline of
@@ -43,9 +47,22 @@ public:
     virtual void setCursor(const CursorImage* cursor) = 0;  // null: the standard arrow
     virtual void setIcon(int width, int height, const uint8_t* bits) = 0;
     virtual void setTitle(const char* title) = 0;
+    // The clipboard; a host without a system one keeps its own.
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual std::string clipboardText() { return clipboard_; }
+
+private:
+    std::string clipboard_;
 };
 
 void setHost(Host* host);
 Host* host();
+
+// Brings a host's copy of the screen up to date from the changed rectangles.
+void copyChanged(Surface& copy, const Surface& screen, const Rect* changed, int count);
+
+// A host whose display has gone calls this: the program ends at once with a
+// failure status, without any teardown that would need the display.
+[[noreturn]] void displayLost(const char* displayName);
 
 }  // namespace plat

@@ -189,7 +189,12 @@ void drawItem(Dc* dc, const MenuItem& item, bool hover, bool arrows, int fontHei
     if (item.kind == MenuKind::Popup) drawArrow(dc, r.right - ArrowColumn + 2, r.top + (r.height() - 7) / 2, &front);
 }
 
-void drawPopup(Surface& screen, const Level& level) {
+// Before and after each change to the open popups: their area is to be composed again.
+void damageOpenMenus() {
+    for (int l = 0; l < track.depth; ++l) damageScreen(track.levels[l].rect);
+}
+
+void drawPopup(Surface& screen, const Level& level, const Rect& clip) {
     Surface s(level.rect.width(), level.rect.height(), MenuBack);
     Rect all{0, 0, s.width, s.height};
     Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, all);
@@ -202,16 +207,16 @@ void drawPopup(Surface& screen, const Level& level) {
     for (int i = 0; i < level.menu->count; ++i)
         drawItem(dc, level.menu->items[i], i == level.hover, arrows, fh);
     freeDc(dc);
-    Rect r = intersect(level.rect, Rect{0, 0, ScreenWidth, ScreenHeight});
+    Rect r = intersect(intersect(level.rect, clip), Rect{0, 0, ScreenWidth, ScreenHeight});
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) screen.at(x, y) = s.at(x - level.rect.left, y - level.rect.top);
 }
 
 void closeMenu() {
     Wnd* owner = track.owner;
+    damageOpenMenus();
     track = Tracking{};
     if (isWindow(owner)) drawMenuBarInto(owner);
-    markScreenDirty();
 }
 
 void choose(const MenuItem& item) {
@@ -227,6 +232,7 @@ void openTitle(Wnd* owner, int title) {
         return choose(item);
     }
     if (item.kind != MenuKind::Popup || !item.sub) return;
+    damageOpenMenus();
     track = Tracking{};
     track.owner = owner;
     track.title = title;
@@ -236,20 +242,22 @@ void openTitle(Wnd* owner, int title) {
     track.levels[0] = Level{item.sub, layoutPopup(item.sub, x, bar.bottom, o.x + item.rect.right), -1};
     track.depth = 1;
     drawMenuBarInto(owner);
-    markScreenDirty();
+    damageOpenMenus();
 }
 
 // Hovering an item closes the levels below it and opens its own popup.
 void setHover(int level, int index) {
+    damageOpenMenus();
     Level& lv = track.levels[level];
     lv.hover = index;
     track.depth = level + 1;
-    markScreenDirty();
     MenuItem& item = lv.menu->items[index];
-    if (item.kind != MenuKind::Popup || !item.sub || level + 1 >= MaxLevels) return;
-    Rect sub = layoutPopup(item.sub, lv.rect.right - 3, lv.rect.top + item.rect.top - 2, lv.rect.left + 3);
-    track.levels[level + 1] = Level{item.sub, sub, -1};
-    track.depth = level + 2;
+    if (item.kind == MenuKind::Popup && item.sub && level + 1 < MaxLevels) {
+        Rect sub = layoutPopup(item.sub, lv.rect.right - 3, lv.rect.top + item.rect.top - 2, lv.rect.left + 3);
+        track.levels[level + 1] = Level{item.sub, sub, -1};
+        track.depth = level + 2;
+    }
+    damageOpenMenus();
 }
 
 bool itemAt(int x, int y, int* level, int* index) {
@@ -341,8 +349,8 @@ void trackingKey(uint16_t key) {
         return;
     case KeyLeft:
         if (track.depth > 1) {
+            damageOpenMenus();
             --track.depth;
-            markScreenDirty();
         } else {
             switchTitle(-1);
         }
@@ -356,7 +364,10 @@ void trackingKey(uint16_t key) {
 bool isMenuOpen() { return track.owner && track.depth > 0; }
 
 bool menuMouseEvent(const HostEvent& ev) {
-    if (isMenuOpen() && !isWindow(track.owner)) track = Tracking{};
+    if (isMenuOpen() && !isWindow(track.owner)) {
+        damageOpenMenus();
+        track = Tracking{};
+    }
     if (!isMenuOpen()) return barMouse(ev);
     trackingMouse(ev);
     return true;
@@ -368,9 +379,10 @@ bool menuKeyEvent(const HostEvent& ev) {
     return true;
 }
 
-void composeMenus(Surface& screen) {
+void composeMenus(Surface& screen, const Rect& clip) {
     if (!isMenuOpen()) return;
-    for (int l = 0; l < track.depth; ++l) drawPopup(screen, track.levels[l]);
+    for (int l = 0; l < track.depth; ++l)
+        if (!intersect(track.levels[l].rect, clip).empty()) drawPopup(screen, track.levels[l], clip);
 }
 
 bool menuCovers(int x, int y) {
@@ -380,7 +392,9 @@ bool menuCovers(int x, int y) {
 }
 
 void closeMenusOf(Wnd* owner) {
-    if (track.owner == owner) track = Tracking{};
+    if (track.owner != owner) return;
+    damageOpenMenus();
+    track = Tracking{};
 }
 
 void drawMenuBarInto(Wnd* w) {
@@ -409,7 +423,6 @@ void drawMenuBarInto(Wnd* w) {
         x = r.right;
     }
     freeDc(dc);
-    markSurfaceChanged(w);
 }
 
 Menu* loadMenu(Module* instance, const char* name) {
@@ -429,7 +442,7 @@ bool checkMenuItem(Menu* menu, uint16_t id, bool checked) {
     MenuItem* item = findItem(menu, id);
     if (!item) return false;
     item->checked = checked;
-    markScreenDirty();
+    damageOpenMenus();
     return true;
 }
 
@@ -442,7 +455,7 @@ bool setMenuItemText(Menu* menu, uint16_t id, const char* text) {
     MenuItem* item = findItem(menu, id);
     if (!item) return false;
     std::snprintf(item->text, sizeof item->text, "%s", text ? text : "");
-    markScreenDirty();
+    damageOpenMenus();
     return true;
 }
 

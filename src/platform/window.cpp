@@ -188,7 +188,7 @@ void showOnly(Wnd* w, bool show, bool activate) {
         if (active == w) active = nullptr;
     }
     if (show && activate && !isChild(w) && (!w->parent || isModal(w))) active = w;
-    markScreenDirty();
+    if (show != wasVisible) damageWindow(w);
 }
 
 }  // namespace
@@ -312,8 +312,8 @@ void destroyWindow(Wnd* wnd) {
     forgetCaretOf(wnd);
     killWindowTimers(wnd);
     removeWindowMessages(wnd);
+    if (isVisible(wnd)) damageWindow(wnd);
     releaseSlot(wnd);
-    markScreenDirty();
 }
 
 bool isWindow(const Wnd* wnd) {
@@ -355,14 +355,14 @@ void raiseWindow(Wnd* wnd) {
     if (!isWindow(wnd)) return;
     unlink(wnd);
     linkTop(wnd);
-    markScreenDirty();
+    damageWindow(wnd);
 }
 
 void lowerWindow(Wnd* wnd) {
     if (!isWindow(wnd)) return;
     unlink(wnd);
     linkBottom(wnd);
-    markScreenDirty();
+    damageWindow(wnd);
 }
 
 void moveWindow(Wnd* wnd, int x, int y, int w, int h, bool repaint) {
@@ -370,6 +370,7 @@ void moveWindow(Wnd* wnd, int x, int y, int w, int h, bool repaint) {
     w = std::max(w, 0);
     h = std::max(h, 0);
     bool resized = w != wnd->rect.width() || h != wnd->rect.height();
+    damageWindow(wnd);
     wnd->rect = Rect{x, y, x + w, y + h};
     if (resized) {
         resizeSurface(wnd, w, h);
@@ -377,7 +378,7 @@ void moveWindow(Wnd* wnd, int x, int y, int w, int h, bool repaint) {
         if (wnd->updatePending) wnd->update = intersect(wnd->update, clientRect(wnd));
     }
     if (resized || repaint) invalidate(wnd, nullptr, true);
-    markScreenDirty();
+    damageWindow(wnd);
 }
 
 Rect windowRect(const Wnd* wnd) { return isWindow(wnd) ? wnd->rect : Rect{}; }
@@ -446,7 +447,6 @@ void drawNonClient(Wnd* w) {
     }
     freeDc(dc);
     if (w->menu && !isChild(w)) drawMenuBarInto(w);
-    markSurfaceChanged(w);
 }
 
 Cursor* loadCursor(Module* instance, const char* name) {
@@ -478,6 +478,12 @@ Icon* loadIcon(Module* instance, const char* name) {
 void messageBeep() {
     if (host()) host()->beep();
 }
+
+void setClipboardText(const std::string& text) {
+    if (host()) host()->setClipboardText(text);
+}
+
+std::string clipboardText() { return host() ? host()->clipboardText() : std::string(); }
 
 bool flashWindow(Wnd* wnd, bool invert) {
     if (!isWindow(wnd) || !host()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/damage.h"
 #include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -68,18 +69,18 @@ void setActiveWindow(Wnd* wnd);
 void drawNonClient(Wnd* wnd);
 
 // window_paint.cpp
-void markScreenDirty();
+void damageScreen(const Rect& onScreen);  // that part of the screen is to be composed again
+void damageWindow(const Wnd* wnd);        // the window's whole area, as it lies now
 void invalidateTree(Wnd* wnd);  // the window and its children, with erase
 void forgetCaretOf(Wnd* wnd);
-bool takeScreenChanged();  // since the last call: the composed screen changed
+bool screenChangesPending();  // composed or not, yet to be presented
+DamageList takeScreenChanges();  // what composing changed since the last call
 int32_t eraseWithClassBrush(Wnd* wnd);
 
 // window_queue.cpp
 void removeWindowMessages(Wnd* wnd);
 void killWindowTimers(Wnd* wnd);
 void queueMessage(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam);
-// Private bit in lParam of key messages: Ctrl was held.
-constexpr int32_t KeyCtrlBit = 0x00010000;
 
 // window_input.cpp
 void pumpHostEvents();
@@ -89,7 +90,7 @@ bool containsWindow(const Wnd* ancestor, const Wnd* wnd);
 // menu.cpp
 bool menuMouseEvent(const HostEvent& ev);  // true when the menu took the event
 bool menuKeyEvent(const HostEvent& ev);
-void composeMenus(Surface& screen);
+void composeMenus(Surface& screen, const Rect& clip);
 bool menuCovers(int x, int y);
 void closeMenusOf(Wnd* owner);
 void drawMenuBarInto(Wnd* wnd);

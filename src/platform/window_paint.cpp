@@ -1,7 +1,9 @@
 // Invalidation and painting, the compositor that stacks the windows' retained
-// surfaces onto the screen, the caret, and screenshots.
+// surfaces onto the screen, the caret, and screenshots. The compositor redraws
+// only the damaged parts of the screen and tells the host which parts changed.
 #include <algorithm>
 
+#include "platform/damage.h"
 #include "platform/dc_internal.h"
 #include "platform/png.h"
 #include "platform/window_internal.h"
@@ -10,9 +12,17 @@ namespace plat {
 
 namespace {
 
+Rect screenRect() { return Rect{0, 0, ScreenWidth, ScreenHeight}; }
+
+DamageList wholeScreen() {
+    DamageList d;
+    d.add(screenRect());
+    return d;
+}
+
 Surface screenSurface(ScreenWidth, ScreenHeight, 0x000000);
-bool screenDirty = true;
-bool changedSincePresent = false;
+DamageList toCompose = wholeScreen();
+DamageList toPresent;  // composed since the last present
 
 struct Caret {
     Wnd* owner = nullptr;
@@ -23,8 +33,6 @@ struct Caret {
     int hideLevel = 1;  // shown at 0
 };
 Caret caret;
-
-Rect screenRect() { return Rect{0, 0, ScreenWidth, ScreenHeight}; }
 
 Rect windowOnScreen(const Wnd* w) {
     Point o = windowScreenOrigin(w);
@@ -45,6 +53,18 @@ Wnd* bottomChild(Wnd* w) {
     return c;
 }
 
+// The whole window as it shows through its ancestors' client areas.
+Rect windowArea(const Wnd* w) {
+    Rect r = windowOnScreen(w);
+    return isChild(w) ? intersect(r, visibleClientOnScreen(w->parent)) : r;
+}
+
+Rect caretOnScreen() {
+    if (!isWindow(caret.owner)) return Rect{};
+    Point at = clientToScreen(caret.owner, caret.pos);
+    return Rect{at.x, at.y, at.x + caret.width, at.y + caret.height};
+}
+
 void composeTree(Wnd* w, const Rect& clip) {
     Rect r = intersect(clip, windowOnScreen(w));
     if (r.empty()) return;
@@ -60,7 +80,8 @@ bool caretPixelShows(int x, int y) {
     return topWindowAt(x, y) == caret.owner && !menuCovers(x, y);
 }
 
-void drawCaret() {
+// Only where the screen was just composed: elsewhere the caret is already inverted.
+void drawCaret(const DamageList& composed) {
     if (!isWindow(caret.owner) || caret.hideLevel > 0 || !isVisible(caret.owner)) return;
     Rect clip = visibleClientOnScreen(caret.owner);
     Point at = clientToScreen(caret.owner, caret.pos);
@@ -68,7 +89,7 @@ void drawCaret() {
         for (int x = 0; x < caret.width; ++x) {
             int sx = at.x + x, sy = at.y + y;
             if (!caret.solid && caret.shape.at(x, y) == 0) continue;
-            if (!clip.contains(sx, sy) || !caretPixelShows(sx, sy)) continue;
+            if (!clip.contains(sx, sy) || !composed.covers(sx, sy) || !caretPixelShows(sx, sy)) continue;
             screenSurface.at(sx, sy) ^= 0xFFFFFF;
         }
 }
@@ -79,33 +100,49 @@ Dc* clientDc(Wnd* w, const Rect& area) {
     return makeWindowDc(w, &w->surface, c, clip);
 }
 
+void composeArea(Wnd* const* order, int n, int modalStart, const Rect& area) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        Color* row = &screenSurface.at(area.left, y);
+        std::fill(row, row + area.width(), 0x000000);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i == modalStart) composeMenus(screenSurface, area);
+        if (order[i]->visible) composeTree(order[i], area);
+    }
+    if (modalStart >= n) composeMenus(screenSurface, area);
+}
+
 }  // namespace
 
-void markSurfaceChanged(Wnd* wnd) { screenDirty = true; }
-void markScreenDirty() { screenDirty = true; }
+void damageScreen(const Rect& r) { toCompose.add(intersect(r, screenRect())); }
+void damageWindow(const Wnd* wnd) { damageScreen(windowArea(wnd)); }
 
-bool takeScreenChanged() {
-    bool changed = changedSincePresent;
-    changedSincePresent = false;
+void markSurfaceChanged(Wnd* wnd, const Rect& onSurface) {
+    if (!isVisible(wnd)) return;
+    Point o = windowScreenOrigin(wnd);
+    Rect r{o.x + onSurface.left, o.y + onSurface.top, o.x + onSurface.right, o.y + onSurface.bottom};
+    damageScreen(intersect(r, windowArea(wnd)));
+}
+
+bool screenChangesPending() { return !toCompose.empty() || !toPresent.empty(); }
+
+DamageList takeScreenChanges() {
+    DamageList changed = toPresent;
+    toPresent.clear();
     return changed;
 }
 
 const Surface& screen() { return screenSurface; }
 
 void composeScreen() {
-    if (!screenDirty) return;
-    screenDirty = false;
-    changedSincePresent = true;
-    std::fill(screenSurface.pixels.begin(), screenSurface.pixels.end(), 0x000000);
+    if (toCompose.empty()) return;
     Wnd* order[MaxWindows];
     int modalStart = 0;
     int n = stackingOrder(order, MaxWindows, &modalStart);
-    for (int i = 0; i < n; ++i) {
-        if (i == modalStart) composeMenus(screenSurface);
-        if (order[i]->visible) composeTree(order[i], screenRect());
-    }
-    if (modalStart >= n) composeMenus(screenSurface);
-    drawCaret();
+    for (int i = 0; i < toCompose.count(); ++i) composeArea(order, n, modalStart, toCompose.rects()[i]);
+    drawCaret(toCompose);
+    toPresent.add(toCompose);
+    toCompose.clear();
 }
 
 bool saveScreenshot(const char* pngPath) {
@@ -164,7 +201,6 @@ void endPaint(Wnd* wnd, PaintInfo* info) {
     if (!isWindow(wnd) || !wnd->paintDc) return;
     freeDc(wnd->paintDc);
     wnd->paintDc = nullptr;
-    markSurfaceChanged(wnd);
 }
 
 int32_t eraseWithClassBrush(Wnd* wnd) {
@@ -176,7 +212,6 @@ int32_t eraseWithClassBrush(Wnd* wnd) {
     Rect clip = dc->clip;
     fillRect(dc, Rect{clip.left - o.x, clip.top - o.y, clip.right - o.x, clip.bottom - o.y}, brush);
     if (dc != wnd->paintDc) freeDc(dc);
-    markSurfaceChanged(wnd);
     return 1;
 }
 
@@ -187,9 +222,7 @@ Dc* getDc(Wnd* wnd) {
 }
 
 void releaseDc(Wnd* wnd, Dc* dc) {
-    if (!dc) return;
-    freeDc(dc);
-    if (isWindow(wnd)) markSurfaceChanged(wnd);
+    if (dc) freeDc(dc);
 }
 
 bool createCaret(Wnd* wnd, const Bitmap* bm, int w, int h) {
@@ -206,8 +239,8 @@ bool createCaret(Wnd* wnd, const Bitmap* bm, int w, int h) {
 }
 
 void destroyCaret() {
+    damageScreen(caretOnScreen());
     caret = Caret{};
-    markScreenDirty();
 }
 
 void forgetCaretOf(Wnd* wnd) {
@@ -215,8 +248,9 @@ void forgetCaretOf(Wnd* wnd) {
 }
 
 void setCaretPos(int x, int y) {
+    damageScreen(caretOnScreen());
     caret.pos = Point{x, y};
-    if (caret.owner) markScreenDirty();
+    damageScreen(caretOnScreen());
 }
 
 Point caretPos() { return caret.pos; }
@@ -224,13 +258,13 @@ Point caretPos() { return caret.pos; }
 void showCaret(Wnd* wnd) {
     if (!caret.owner || (wnd && wnd != caret.owner) || caret.hideLevel == 0) return;
     --caret.hideLevel;
-    markScreenDirty();
+    damageScreen(caretOnScreen());
 }
 
 void hideCaret(Wnd* wnd) {
     if (!caret.owner || (wnd && wnd != caret.owner)) return;
     ++caret.hideLevel;
-    markScreenDirty();
+    damageScreen(caretOnScreen());
 }
 
 }  // namespace plat

@@ -1,8 +1,10 @@
 // The message queue, the idle wait, dispatch, default processing, the
 // system timers and the accelerator tables.
+#include <algorithm>
 #include <cctype>
 
 #include "platform/comm.h"
+#include "platform/ending.h"
 #include "platform/resource.h"
 #include "platform/window_internal.h"
 
@@ -13,7 +15,7 @@ namespace {
 constexpr int QueueSize = 1024;
 constexpr int MaxTimers = 32;
 constexpr int MaxAccelTables = 8;
-// While busy, the screen is shown at most this often; an idle loop shows it at once.
+// While busy, the screen is shown at most this often.
 constexpr uint32_t BusyPresentMs = 15;
 
 Message queue[QueueSize];
@@ -116,6 +118,8 @@ Wnd* windowNeedingPaint() {
 
 // Posted and input messages first, then the quit message, due timers and paints.
 bool findMessage(Message* m, bool remove) {
+    // Every loop takes its messages here, so a signal ends modal loops too.
+    endIfSignalled();
     // New input is read only once what is queued has been handled.
     if (queueCount == 0) pumpHostEvents();
     if (queueCount > 0) {
@@ -147,22 +151,36 @@ bool findMessage(Message* m, bool remove) {
     return false;
 }
 
+// A busy loop shows its progress now and then; an idle one at once, but
+// never twice in one displayed frame.
+uint32_t presentGapMs(bool idle) { return idle ? host()->frameMs() : std::max(BusyPresentMs, host()->frameMs()); }
+
 void presentScreen(bool idle) {
     if (!host()) return;
     uint32_t now = tickCount();
-    if (!idle && now - lastPresentMs < BusyPresentMs) return;
+    if (now - lastPresentMs < presentGapMs(idle)) return;
     composeScreen();
-    if (!takeScreenChanged()) return;
-    host()->present(screen());
+    DamageList changed = takeScreenChanges();
+    if (changed.empty()) return;
+    host()->present(screen(), changed.rects(), changed.count());
     lastPresentMs = now;
+}
+
+// Wakes for the first of the next timer and a present held back to the next frame.
+uint32_t idleDeadline(uint32_t now) {
+    uint32_t deadline = nextTimerDeadline(now);
+    if (!screenChangesPending()) return deadline;
+    uint32_t present = lastPresentMs + presentGapMs(true);
+    return deadline == UINT32_MAX || int32_t(present - deadline) < 0 ? present : deadline;
 }
 
 void idleWait() {
     presentScreen(true);
     if (!host()) return;
-    int fds[MaxPorts];
+    int fds[MaxPorts + 1];
     int n = commWaitFds(fds, MaxPorts);
-    host()->wait(fds, n, nextTimerDeadline(tickCount()));
+    if (endSignalFd() >= 0) fds[n++] = endSignalFd();
+    host()->wait(fds, n, idleDeadline(tickCount()));
 }
 
 int charOfKey(uint16_t key, bool ctrl) {
@@ -254,6 +272,8 @@ bool peekMessage(Message* msg, bool remove) {
     return false;
 }
 
+void presentNow() { presentScreen(true); }
+
 bool getMessage(Message* msg) {
     if (!msg) return false;
     while (!peekMessage(msg, true)) {
@@ -264,7 +284,7 @@ bool getMessage(Message* msg) {
 void translateMessage(const Message* msg) {
     if (!msg) return;
     if (msg->msg == MsgKeyDown) {
-        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlBit) != 0);
+        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlFlag) != 0);
         if (ch) pushFront(Message{msg->wnd, MsgChar, uint16_t(ch), msg->lParam, msg->time});
     } else if (msg->msg == MsgSysKeyDown) {
         int ch = sysCharOfKey(msg->wParam);

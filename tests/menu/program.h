@@ -53,7 +53,9 @@ public:
     void next(Step step) { steps_.push_front(std::move(step)); }
     bool done() const { return steps_.empty(); }
 
-    void present(const plat::Surface& s) override { inner_.present(s); }
+    void present(const plat::Surface& s, const plat::Rect* changed, int count) override {
+        inner_.present(s, changed, count);
+    }
     bool pollEvent(plat::HostEvent& ev) override {
         if (stash_.empty()) return inner_.pollEvent(ev);
         ev = stash_.front();

@@ -13,7 +13,7 @@ namespace qbxtest {
 class StepHost : public plat::Host {
 public:
     using Step = std::function<void()>;
-    void present(const plat::Surface&) override {}
+    void present(const plat::Surface&, const plat::Rect*, int) override {}
     bool pollEvent(plat::HostEvent& ev) override;
     void wait(const int* fds, int fdCount, uint32_t deadlineMs) override;
     uint32_t nowMs() override { return now_; }

@@ -6,8 +6,9 @@
 SurfaceChanges surfaceChanges;
 
 namespace plat {
-void markSurfaceChanged(Wnd* wnd) {
+void markSurfaceChanged(Wnd* wnd, const Rect& onSurface) {
     ++surfaceChanges.count;
     surfaceChanges.last = wnd;
+    surfaceChanges.area = unite(surfaceChanges.area, onSurface);
 }
 }  // namespace plat

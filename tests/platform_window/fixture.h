@@ -13,7 +13,11 @@ namespace wintest {
 
 class FakeHost : public plat::Host {
 public:
-    void present(const plat::Surface&) override { ++presents; }
+    void present(const plat::Surface&, const plat::Rect* rects, int count) override {
+        ++presents;
+        changed.assign(rects, rects + count);
+    }
+    uint32_t frameMs() override { return frame; }
     bool pollEvent(plat::HostEvent& ev) override {
         if (events.empty()) return false;
         ev = events.front();
@@ -49,6 +53,8 @@ public:
     uint32_t now = 5000;
     int presents = 0, waits = 0, lastFdCount = -1, beeps = 0, maximizes = 0, cursorCalls = 0, icons = 0;
     uint32_t lastDeadline = 0;
+    std::vector<plat::Rect> changed;  // of the last present
+    uint32_t frame = 0;
     bool minimized = false, flashed = false;
     const plat::CursorImage* cursor = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "support/desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -71,22 +71,30 @@ bool reap(pid_t pid, int timeoutMs, int* status) {
     return done;
 }
 
+// The server chooses the display and names it on a pipe once it listens,
+// so tests started together never race for one number.
 Xvfb::Xvfb() {
-    for (int n = 90; n < 200 && pid_ < 0; ++n) {
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-        display_ = ":" + std::to_string(n);
-        pid_ = spawn({"Xvfb", display_, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {});
-        if (!waitFor([&] { return std::filesystem::exists(sock); }, 10000)) stop();
-    }
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    int childEnd = dup(ready[1]);  // without close-on-exec: the server writes to it
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(childEnd), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                 {});
+    ::close(childEnd);
+    ::close(ready[1]);
+    std::string number;
+    struct pollfd pfd {ready[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&pfd, 1, 10000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
+    else stop();
 }
 
 Xvfb::~Xvfb() { stop(); }
 
-void Xvfb::stop() {
+void Xvfb::stop(int signal) {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     reap(pid_, 5000);
     pid_ = -1;
 }

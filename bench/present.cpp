@@ -1,0 +1,171 @@
+// The screen pipeline in a real window (needs DISPLAY, for example Xvfb):
+// SDL_RenderCopy of the whole 640x480 texture to a scale-sized window on
+// each renderer, and through the SDL host at scale 2 a tactical frame with
+// 20 ships and 40 torpedoes and a gauge-only change, each composed and
+// presented.
+//   DISPLAY=:N build/bin/bench_present
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gfx/bitmap.h"
+#include "gfx/color.h"
+#include "gfx/font.h"
+#include "hosts/sdl_host.h"
+#include "platform/font.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+#include "platform/window_internal.h"
+#include "protocol/data.h"
+#include "resources/resources.h"
+#include "settings/options.h"
+#include "views/info.h"
+#include "views/tactical.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int View = 375;
+
+// A renderer by its driver name and a window scale; a whole-texture copy and present per iteration.
+void BM_RenderCopyWholeTexture(benchmark::State& state, const char* driver) {
+    int scale = int(state.range(0));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError("no display");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, ScreenWidth * scale, ScreenHeight * scale, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                        ScreenWidth, ScreenHeight)
+                                    : nullptr;
+    SDL_RendererInfo info{};
+    if (renderer) SDL_GetRendererInfo(renderer, &info);
+    if (!texture || std::string(info.name) != driver) {
+        state.SkipWithError((std::string(driver) + ": " + SDL_GetError()).c_str());
+    } else {
+        SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
+        SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+        for (auto _ : state) {
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, software, "software")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, opengl, "opengl")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
+
+// The play screen's views on the SDL host at scale 2.
+struct Screen {
+    std::unique_ptr<SdlHost> host;
+    Wnd* main = nullptr;
+    Wnd* tactical = nullptr;
+    Wnd* info = nullptr;
+
+    Screen() {
+        std::string error;
+        host = SdlHost::create(2, error);
+        if (!host) {
+            std::fprintf(stderr, "no SDL window: %s\n", error.c_str());
+            return;
+        }
+        setHost(host.get());
+        RegisterProgramBitmaps();
+        LoadAllBitmaps(programModule());
+        if (Module* ships = loadLibrary("SHIP.DLL")) {
+            LoadShipBitmaps(ships);
+            freeLibrary(ships);
+        } else {
+            std::fprintf(stderr, "SHIP.DLL missing beside the benchmark: ships draw nothing\n");
+        }
+        addFontFile("6x10.FON", "Six By Ten");
+        CreateAllColors();
+        CreateAllFonts(nullptr);
+        InitDefaultOptions();
+        SetColors();
+        WndClass c;
+        c.name = "BenchMain";
+        c.proc = defWindowProc;
+        registerClass(c);
+        c.name = "BenchTactical";
+        c.proc = TACTICALWNDPROC;
+        registerClass(c);
+        c.name = "BenchInfo";
+        c.proc = INFOWNDPROC;
+        registerClass(c);
+        main = createWindow("BenchMain", "", StylePopup | StyleVisible, 0, 0, ScreenWidth, ScreenHeight, nullptr,
+                            nullptr, nullptr);
+        tactical = createWindow("BenchTactical", nullptr, StyleChild | StyleVisible, 1, 1, View, View, main, nullptr,
+                                nullptr);
+        info = createWindow("BenchInfo", nullptr, StyleChild | StyleVisible, 376, 271, 251, 120, main, nullptr,
+                            nullptr);
+        InitTactical();
+        InitInfo();
+        GetShipInfo(0);
+        show();
+    }
+    // Paints what is pending, composes what changed and presents it, as the idle loop does.
+    void show() {
+        Message m;
+        while (peekMessage(&m, true)) dispatchMessage(&m);
+        composeScreen();
+        DamageList changed = takeScreenChanges();
+        if (!changed.empty()) host->present(screen(), changed.rects(), changed.count());
+    }
+};
+
+Screen& screenOnce() {
+    static Screen s;
+    return s;
+}
+
+int16_t spread(int i, int mod) { return int16_t(20 + (i * 37) % mod); }
+
+// 20 ships and 40 torpedoes in the view, moving a little each frame.
+void PlaceShipsAndTorpedoes(int frame) {
+    options.tacticalFlags[5] = 0;
+    TacPlanetCount = TacExplodCount = TacLineCount = 0;
+    TacShipCount = 20;
+    for (int16_t i = 0; i < 20; ++i)
+        TacShipTable[i] = TacShip{spread(i * 13 + frame, 330), spread(i * 17, 330), 0x20,
+                                  int16_t((i * 29) % SHIP_PICTURES), i};
+    TacTorpCount = 40;
+    for (int16_t i = 0; i < 40; ++i)
+        TacTorpTable[i] = TacTorp{spread(i * 5 + frame, 340), spread(i * 11, 340), int16_t(i % 2), int16_t(i % 3 == 0)};
+}
+
+void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
+    Screen& s = screenOnce();
+    if (!s.host) return state.SkipWithError("no display");
+    int frame = 0;
+    for (auto _ : state) {
+        PlaceShipsAndTorpedoes(frame++ % 8);
+        EndUpdate();
+        s.show();
+    }
+}
+BENCHMARK(BM_TacticalFrameComposedAndPresented)->Unit(benchmark::kMicrosecond);
+
+void BM_GaugeChangeComposedAndPresented(benchmark::State& state) {
+    Screen& s = screenOnce();
+    if (!s.host) return state.SkipWithError("no display");
+    int16_t fuel = 0;
+    for (auto _ : state) {
+        me.status[0] = int16_t(fuel++ % 100);
+        RefreshInfo();
+        s.show();
+    }
+}
+BENCHMARK(BM_GaugeChangeComposedAndPresented)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
