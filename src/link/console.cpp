@@ -33,7 +33,8 @@ bool dragging = false;
 int dragRow = 0, dragColumn = 0;
 
 VmLayout Layout() {
-    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, NUM_ROWS * lineHeight + lineHeight / 2};
+    const int statusTop = NUM_ROWS * lineHeight + lineHeight / 2;
+    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
 }
 
 void MeasureFont() {
@@ -186,6 +187,15 @@ void InsertConsole(const uint8_t* bytes, int16_t count) {
     else
         VtProcess(bytes, count);
     Repaint();
+}
+
+// CAN ends any sequence in progress, as it does on a real terminal.
+void ResetConsoleParser() {
+    static const uint8_t cancel = 0x18;
+    if (modern)
+        VmProcess(&cancel, 1);
+    else
+        VtResetParser();
 }
 
 void ResetConsole() {

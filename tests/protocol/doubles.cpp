@@ -84,6 +84,7 @@ void RemovePlayer(int16_t slot) { Record("RemovePlayer", slot); }
 void Warning(const uint8_t* text) { Record("Warning", text == packet); }
 void WarningCstr(const char* text) { Record("WarningCstr", 0, {}, text); }
 void RefreshEntry() { Record("RefreshEntry"); }
+void ResetConsoleParser() {}
 void RefreshInfo() { Record("RefreshInfo"); }
 // The class maxima are the info panel's (its tests read them); here only
 // the class the handler asked for is kept.
