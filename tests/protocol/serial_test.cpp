@@ -157,20 +157,24 @@ TEST_F(SerialTest, PollReadsOnlyAfterACharacterArrived) {
     EXPECT_EQ(PollFor(5), (Bytes{'l', 'a', 't', 'e', 'r'}));
 }
 
-// A line that takes no more (the far side stops reading) fails the write
-// after the port's wait; the loss is only logged.
-TEST_F(SerialTest, FailedWriteIsLogged) {
+// A line that takes no more (the far side stops reading) fails the write;
+// each failure goes to the trace with its count (the box and its "once"
+// are the line tests').
+TEST_F(SerialTest, FailedWritesAreLoggedWithTheirCount) {
     SerialOpen();
     ASSERT_GE(idModemDev, 0);
     qbxtest::traceLines().clear();
     const std::vector<uint8_t> block(32000, 'x');
-    SerialWrite(block.data(), int16_t(block.size()));
-    ASSERT_EQ(qbxtest::traceLines().size(), 1u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(qbxtest::traceLines()[0], m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+")))
-        << qbxtest::traceLines()[0];
-    EXPECT_EQ(std::stoi(m[1]), plat::CommErrTxFull);
-    EXPECT_TRUE(messageBoxes().empty());
+    for (int i = 0; i < 2; ++i) SerialWrite(block.data(), int16_t(block.size()));
+    ASSERT_EQ(qbxtest::traceLines().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        std::smatch m;
+        const std::string& line = qbxtest::traceLines()[size_t(i)];
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+ \\((\\d+) failed\\)")))
+            << line;
+        EXPECT_EQ(std::stoi(m[1]), plat::CommErrTxFull);
+        EXPECT_EQ(std::stoi(m[2]), SerialWriteFailures() - 1 + i);
+    }
 }
 
 TEST_F(SerialTest, SendersPutTheirPacketsOnTheLine) {
