@@ -176,7 +176,8 @@ void Feed(const uint8_t* bytes, size_t n) {
 enum class Strings : uint8_t { Outside, Inside };
 Strings strings = Strings::Outside;
 const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A;
-constexpr size_t PendingMax = 32;
+// Room for any sequence a host sends, long colour and parameter lists included.
+constexpr size_t PendingMax = 256;
 uint8_t pending[PendingMax];
 size_t pendingCount = 0;
 

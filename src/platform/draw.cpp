@@ -35,6 +35,8 @@ Bitmap& stockBitmap() {
 bool isStockBrush(const Brush* b) { return b >= std::begin(stockBrushes) && b < std::end(stockBrushes); }
 bool isStockPen(const Pen* p) { return p >= std::begin(stockPens) && p < std::end(stockPens); }
 
+int liveCounts[4];
+
 bool isMono(const Dc* dc) { return dc->memory && dc->bitmap && dc->bitmap->mono; }
 
 // A colour as it lands on the context's surface: monochrome surfaces keep
@@ -163,9 +165,14 @@ Rect unite(const Rect& a, const Rect& b) {
 Surface::Surface(int w, int h, Color fill)
     : width(std::max(w, 0)), height(std::max(h, 0)), pixels(size_t(width) * size_t(height), fill) {}
 
+void countObject(ObjectKind kind, int change) { liveCounts[int(kind)] += change; }
+
+int liveObjects(ObjectKind kind) { return liveCounts[int(kind)]; }
+
 Bitmap* createMonoBitmap(int width, int height, const uint8_t* xbmBits) {
     if (width <= 0 || height <= 0) return nullptr;
     Bitmap* bm = new Bitmap{true, Surface(width, height, 0)};
+    countObject(ObjectKind::Bitmap, 1);
     if (!xbmBits) return bm;
     const int stride = (width + 7) / 8;
     for (int y = 0; y < height; ++y) {
@@ -180,25 +187,38 @@ Bitmap* createMonoBitmap(int width, int height, const uint8_t* xbmBits) {
 // picture gives a monochrome bitmap, anything else a colour one.
 Bitmap* createCompatibleBitmap(Dc* like, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
+    countObject(ObjectKind::Bitmap, 1);
     return new Bitmap{like && isMono(like), Surface(width, height, 0)};
 }
 
 void deleteBitmap(Bitmap* bm) {
-    if (bm != &stockBitmap()) delete bm;
+    if (!bm || bm == &stockBitmap()) return;
+    countObject(ObjectKind::Bitmap, -1);
+    delete bm;
 }
 
 Size bitmapSize(const Bitmap* bm) { return bm ? Size{bm->surface.width, bm->surface.height} : Size{}; }
 
-Pen* createPen(PenStyle style, int, Color color) { return new Pen{style, color & 0xFFFFFF}; }
-
-void deletePen(Pen* pen) {
-    if (!isStockPen(pen)) delete pen;
+Pen* createPen(PenStyle style, int, Color color) {
+    countObject(ObjectKind::Pen, 1);
+    return new Pen{style, color & 0xFFFFFF};
 }
 
-Brush* createSolidBrush(Color color) { return new Brush{false, color & 0xFFFFFF}; }
+void deletePen(Pen* pen) {
+    if (!pen || isStockPen(pen)) return;
+    countObject(ObjectKind::Pen, -1);
+    delete pen;
+}
+
+Brush* createSolidBrush(Color color) {
+    countObject(ObjectKind::Brush, 1);
+    return new Brush{false, color & 0xFFFFFF};
+}
 
 void deleteBrush(Brush* brush) {
-    if (!isStockBrush(brush)) delete brush;
+    if (!brush || isStockBrush(brush)) return;
+    countObject(ObjectKind::Brush, -1);
+    delete brush;
 }
 
 Brush* stockBrush(Stock which) {

@@ -12,6 +12,7 @@
 #include "input/input.h"
 #include "protocol/data.h"
 #include "settings/options.h"
+#include "shell/timer.h"
 #include "text/debug.h"
 
 static plat::Rect tacRect;
@@ -278,6 +279,7 @@ void EndUpdate() {
 
 void RedrawTactical() {
     if (!tacBitmap) return;
+    TimerStart();
     ViewCanvas c(tacBitmap);
     plat::Font* oldFont = plat::selectFont(c.dc, tacFont);
     plat::setBkColor(c.dc, ColorTable[BLACK]);

@@ -22,7 +22,44 @@ bool SameScreen(const plat::Surface& a, const plat::Surface& b) {
 }
 
 TEST_F(MenuTest, StartsWithEveryKindReceivedAndTheMessagesShown) {
-    EXPECT_EQ(MenuText(301), "Show Message\tAlt+P");
+    struct Item {
+        uint16_t command;
+        const char* text;
+    };
+    const Item items[] = {
+        {101, "New"},
+        {102, "Open ..."},
+        {103, "Save"},
+        {104, "Save As ..."},
+        {105, "Abort\tAlt+A"},
+        {199, "Exit\tAlt+E"},
+        {201, "General ..."},
+        {202, "Color ..."},
+        {203, "Communication ..."},
+        {204, "Other ..."},
+        {301, "Show Message\tAlt+P"},  // start-up's text for the message window shown
+        {303, "Refresh Galaxy\tAlt+L"},
+        {304, "Receive Warning\tAlt+W"},
+        {305, "Receive Playerlist\tAlt+S"},
+        {311, "Receive \"To All\"\tAlt+1"},
+        {312, "Receive \"To Team\"\tAlt+2"},
+        {313, "Receive \"To Self\"\tAlt+3"},
+        {314, "Receive \"Kill\"\tAlt+4"},
+        {306, "Send TCP Request\tAlt+T"},
+        {307, "Send UDP Request\tAlt+U"},
+        {308, "Reset Stats"},
+        {401, "Dial\tAlt+D"},
+        {402, "Start ELX\tAlt+N"},
+        {403, "Hang Up"},
+        {501, "ST_COMM"},
+        {502, "ST_ENTER"},
+        {503, "ST_WAIT"},
+        {504, "ST_PLAY"},
+        {505, "ST_DEAD"},
+        {901, "Contents"},
+        {999, "About Quillbex..."},
+    };
+    for (const Item& item : items) EXPECT_EQ(MenuText(item.command), item.text) << item.command;
     for (uint16_t id : {304, 305, 311, 312, 313, 314}) EXPECT_TRUE(MenuChecked(id)) << id;
     // The Special menu with its nested popup open, for the eye.
     then([this] {
@@ -237,7 +274,7 @@ TEST_F(MenuTest, DebugMenuOnlyWhenAskedFor) {
         plat::destroyWindow(hWndMain);
         session.pump();
         ResetStateMachine();
-        ResetRingBuffers();
+        qbxtest::resetRings();
         ShowDebugMenu(c.asked);
         ASSERT_TRUE(StartQuillbex());
         session.pump();

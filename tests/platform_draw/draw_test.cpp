@@ -1,6 +1,7 @@
 // Pixel tests of pictures, blits, fills, rectangles and lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "doubles.h"
@@ -324,6 +325,65 @@ TEST(Objects, FailedHandlesAreNotSelectedAndStockObjectsSurviveDeletion) {
     EXPECT_EQ(stockBrush(Stock::LightGreyBrush)->color, 0xC0C0C0u);
     EXPECT_TRUE(stockBrush(Stock::NullBrush)->hollow);
     EXPECT_EQ(stockPen(Stock::NullPen)->style, PenStyle::Null);
+}
+
+// Each kind counts what its create functions made until it is deleted; the
+// stock objects, the system font and null handles count nothing.
+TEST(Objects, LiveCountsFollowCreateAndDelete) {
+    struct Case {
+        ObjectKind kind;
+        std::function<void*()> make;
+        std::function<void(void*)> release;
+        std::function<void()> releaseUncounted;
+    };
+    const Case cases[] = {
+        {ObjectKind::Pen, [] { return createPen(PenStyle::Dot, 1, Red); }, [](void* p) { deletePen(static_cast<Pen*>(p)); },
+         [] {
+             deletePen(stockPen(Stock::WhitePen));
+             deletePen(nullptr);
+         }},
+        {ObjectKind::Brush, [] { return createSolidBrush(Red); }, [](void* b) { deleteBrush(static_cast<Brush*>(b)); },
+         [] {
+             deleteBrush(stockBrush(Stock::GreyBrush));
+             deleteBrush(nullptr);
+         }},
+        {ObjectKind::Font, [] { return createFont("Courier New", 12); },
+         [](void* f) { deleteFont(static_cast<Font*>(f)); },
+         [] {
+             deleteFont(systemFont());
+             deleteFont(nullptr);
+         }},
+        {ObjectKind::Bitmap, [] { return createCompatibleBitmap(nullptr, 4, 4); },
+         [](void* b) { deleteBitmap(static_cast<Bitmap*>(b)); },
+         [] {
+             // The picture a memory context starts with; the one selected to get it is made and deleted.
+             Dc* mem = createMemoryDc(nullptr);
+             Bitmap* own = createCompatibleBitmap(nullptr, 1, 1);
+             Bitmap* first = selectBitmap(mem, own);
+             deleteBitmap(first);
+             selectBitmap(mem, first);
+             deleteBitmap(own);
+             deleteBitmap(nullptr);
+             deleteDc(mem);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const int start = liveObjects(c.kind);
+        void* a = c.make();
+        void* b = c.make();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(liveObjects(c.kind), start + 2);
+        c.release(a);
+        c.releaseUncounted();
+        EXPECT_EQ(liveObjects(c.kind), start + 1);
+        c.release(b);
+        EXPECT_EQ(liveObjects(c.kind), start);
+    }
+    const int bitmaps = liveObjects(ObjectKind::Bitmap);
+    EXPECT_EQ(createMonoBitmap(0, 4, nullptr), nullptr);
+    EXPECT_EQ(createFont("Courier New", 0), nullptr);
+    EXPECT_EQ(liveObjects(ObjectKind::Bitmap), bitmaps);
 }
 
 TEST(Rects, IntersectAndUnite) {
