@@ -129,17 +129,21 @@ Screen& screenOnce() {
 
 int16_t spread(int i, int mod) { return int16_t(20 + (i * 37) % mod); }
 
-// 20 ships and 40 torpedoes in the view, moving a little each frame.
+// 20 ships and 40 torpedoes in the view, each moving a few pixels a frame
+// as in play, back and forth.
 void PlaceShipsAndTorpedoes(int frame) {
+    int step = frame % 16 < 8 ? frame % 8 : 8 - frame % 8;
     options.tacticalFlags[5] = 0;
     TacPlanetCount = TacExplodCount = TacLineCount = 0;
     TacShipCount = 20;
     for (int16_t i = 0; i < 20; ++i)
-        TacShipTable[i] = TacShip{spread(i * 13 + frame, 330), spread(i * 17, 330), 0x20,
+        TacShipTable[i] = TacShip{int16_t(spread(i * 13, 300) + step * (i % 3 + 1)),
+                                  int16_t(spread(i * 17, 300) + step * (i % 2 + 1)), 0x20,
                                   int16_t((i * 29) % SHIP_PICTURES), i};
     TacTorpCount = 40;
     for (int16_t i = 0; i < 40; ++i)
-        TacTorpTable[i] = TacTorp{spread(i * 5 + frame, 340), spread(i * 11, 340), int16_t(i % 2), int16_t(i % 3 == 0)};
+        TacTorpTable[i] = TacTorp{int16_t(spread(i * 5, 300) + step * 4), int16_t(spread(i * 11, 300) + step * 3),
+                                  int16_t(i % 2), int16_t(i % 3 == 0)};
 }
 
 void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
@@ -147,7 +151,7 @@ void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
     if (!s.host) return state.SkipWithError("no display");
     int frame = 0;
     for (auto _ : state) {
-        PlaceShipsAndTorpedoes(frame++ % 8);
+        PlaceShipsAndTorpedoes(frame++);
         EndUpdate();
         s.show();
     }
