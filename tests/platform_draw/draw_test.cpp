@@ -181,12 +181,13 @@ TEST(WindowDc, ACopyReportsOnlyThePixelsThatDiffer) {
     frame.at(3, 4) = Red;
     frame.at(12, 15) = Green;
     frame.at(7, 4) = Blue;
+    frame.at(17, 15) = Blue;  // the last column copied
     EXPECT_TRUE(bitBlt(dc, 0, 0, 18, 19, src, 0, 0, Rop::Copy));
     // Frame (x, y) lands at (x + 2, y + 1).
     const Rect area = surfaceChanges.area;
     EXPECT_EQ(area.left, 5);
     EXPECT_EQ(area.top, 5);
-    EXPECT_EQ(area.right, 15);
+    EXPECT_EQ(area.right, 20);
     EXPECT_EQ(area.bottom, 17);
     EXPECT_EQ(onWindow.at(5, 5), Red);
     EXPECT_EQ(onWindow.at(14, 16), Green);
