@@ -1,8 +1,8 @@
 // The screen pipeline in a real window (needs DISPLAY, for example Xvfb):
 // SDL_RenderCopy of the whole 640x480 texture to a scale-sized window on
-// each renderer, and through the SDL host at scale 2 a tactical frame with
-// 20 ships and 40 torpedoes and a gauge-only change, each composed and
-// presented.
+// each renderer against the SDL host's present of the whole screen, and
+// through the SDL host at scale 2 a tactical frame with 20 ships and 40
+// torpedoes and a gauge-only change, each composed and presented.
 //   DISPLAY=:N build/bin/bench_present
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -62,6 +62,17 @@ void BM_RenderCopyWholeTexture(benchmark::State& state, const char* driver) {
 }
 BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, software, "software")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, opengl, "opengl")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
+
+// The path the SDL host takes, for the same whole screen at the same scales.
+void BM_HostPresentWholeScreen(benchmark::State& state) {
+    std::string error;
+    std::unique_ptr<SdlHost> host = SdlHost::create(int(state.range(0)), error);
+    if (!host) return state.SkipWithError(error.c_str());
+    Surface screen(ScreenWidth, ScreenHeight, rgb(10, 20, 30));
+    const Rect whole{0, 0, ScreenWidth, ScreenHeight};
+    for (auto _ : state) host->present(screen, &whole, 1);
+}
+BENCHMARK(BM_HostPresentWholeScreen)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
 
 // The play screen's views on the SDL host at scale 2.
 struct Screen {

@@ -1,6 +1,7 @@
 #include "support/desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,15 +67,26 @@ bool reap(pid_t pid, int timeoutMs, int* status) {
     return done;
 }
 
+// Xvfb picks a free display itself and names it on a pipe once it takes
+// connections: tests that start at once never share one.
 Xvfb::Xvfb() {
-    for (int n = 90; n < 200 && pid_ < 0; ++n) {
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-        display_ = ":" + std::to_string(n);
-        pid_ = spawn({"Xvfb", display_, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {});
-        if (!waitFor([&] { return std::filesystem::exists(sock); }, 10000)) stop();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                 {});
+    close(fds[1]);
+    std::string number;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    char c = 0;
+    while (pid_ > 0 && Clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
     }
+    close(fds[0]);
+    if (number.empty() || c != '\n') stop();
+    else display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() { stop(); }
