@@ -1,9 +1,11 @@
-// Terminal emulator throughput on recorded output of real programs, beside a
-// reference emulator library fed the same bytes in the same chunks, and a
-// bare loop that only stores printable bytes into a ring of rows.
+// Terminal emulator throughput on recorded output of real programs: the
+// classic emulator, the modern terminal, the bare library under the modern
+// one fed the same bytes in the same chunks, and a bare loop that only
+// stores printable bytes into a ring of rows.
 //
-// QBX_TERM_STREAM names a file written by scripts/gen_term_stream.sh; when
-// it is not set the script records a fresh stream into a temporary file.
+// Two streams: "mixed", a file written by scripts/gen_term_stream.sh (named
+// by QBX_TERM_STREAM, else recorded afresh into a temporary file), and
+// "top", the interactive top screens of the terminal tests' fixtures.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "link/vtemu.h"
+#include "link/vtmodern.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ std::vector<uint8_t> RecordStream() {
     return bytes;
 }
 
-const std::vector<uint8_t>& Stream() {
+const std::vector<uint8_t>& MixedStream() {
     static const std::vector<uint8_t> bytes = [] {
         const char* given = std::getenv("QBX_TERM_STREAM");
         return given ? ReadFile(given) : RecordStream();
@@ -45,54 +48,79 @@ const std::vector<uint8_t>& Stream() {
     return bytes;
 }
 
+// The recorded top session repeated to about a megabyte, so one pass is long enough to time.
+const std::vector<uint8_t>& TopStream() {
+    static const std::vector<uint8_t> bytes = [] {
+        const std::vector<uint8_t> once = ReadFile(std::string(QBX_SOURCE_DIR) + "/tests/terminal/streams/top.bin");
+        std::vector<uint8_t> many;
+        while (!once.empty() && many.size() < (1u << 20)) many.insert(many.end(), once.begin(), once.end());
+        return many;
+    }();
+    return bytes;
+}
+
+enum class Which { Mixed, Top };
+const std::vector<uint8_t>& Stream(Which which) { return which == Which::Top ? TopStream() : MixedStream(); }
+
 template <class Feed>
 void FeedInChunks(const std::vector<uint8_t>& s, Feed feed) {
     for (size_t at = 0; at < s.size(); at += Chunk) feed(s.data() + at, std::min(Chunk, s.size() - at));
 }
 
-bool HaveStream(benchmark::State& state) {
-    if (!Stream().empty()) return true;
+bool HaveStream(benchmark::State& state, Which which) {
+    if (!Stream(which).empty()) return true;
     state.SkipWithError("no terminal stream recorded");
     return false;
 }
 
-void Finish(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Stream().size()));
+void Finish(benchmark::State& state, Which which) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Stream(which).size()));
 }
 
-void BM_VtProcess(benchmark::State& state) {
-    if (!HaveStream(state)) return;
+void BM_VtProcess(benchmark::State& state, Which which) {
+    if (!HaveStream(state, which)) return;
     VtInit();
     for (auto _ : state) {
-        FeedInChunks(Stream(), [](const uint8_t* p, size_t n) { VtProcess(p, int16_t(n)); });
+        FeedInChunks(Stream(which), [](const uint8_t* p, size_t n) { VtProcess(p, int16_t(n)); });
         benchmark::DoNotOptimize(VtRowForTest(0));
     }
-    Finish(state);
+    Finish(state, which);
 }
 
-void BM_Libvterm(benchmark::State& state) {
-    if (!HaveStream(state)) return;
+// What the console does with each chunk in modern mode, scrollback included.
+void BM_Modern(benchmark::State& state, Which which) {
+    if (!HaveStream(state, which)) return;
+    VmInit();
+    for (auto _ : state) {
+        FeedInChunks(Stream(which), [](const uint8_t* p, size_t n) { VmProcess(p, int16_t(n)); });
+        benchmark::DoNotOptimize(VmViewCell(0, 0));
+    }
+    Finish(state, which);
+}
+
+void BM_Libvterm(benchmark::State& state, Which which) {
+    if (!HaveStream(state, which)) return;
     VTerm* vt = vterm_new(NUM_ROWS, NUM_COLUMNS);
     vterm_set_utf8(vt, 1);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     for (auto _ : state) {
-        FeedInChunks(Stream(), [vt](const uint8_t* p, size_t n) {
+        FeedInChunks(Stream(which), [vt](const uint8_t* p, size_t n) {
             vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
         });
         benchmark::ClobberMemory();
     }
     vterm_free(vt);
-    Finish(state);
+    Finish(state, which);
 }
 
 // The floor any emulator pays: printable bytes stored, LF moves to the next row.
-void BM_StorePrintableOnly(benchmark::State& state) {
-    if (!HaveStream(state)) return;
+void BM_StorePrintableOnly(benchmark::State& state, Which which) {
+    if (!HaveStream(state, which)) return;
     static char rows[NUM_ROWS][NUM_COLUMNS];
     int row = 0, column = 0;
     for (auto _ : state) {
-        FeedInChunks(Stream(), [&](const uint8_t* p, size_t n) {
+        FeedInChunks(Stream(which), [&](const uint8_t* p, size_t n) {
             for (size_t i = 0; i < n; ++i) {
                 const uint8_t c = p[i];
                 if (c == '\n') {
@@ -106,12 +134,17 @@ void BM_StorePrintableOnly(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(rows);
     }
-    Finish(state);
+    Finish(state, which);
 }
 
 }  // namespace
 
-BENCHMARK(BM_VtProcess);
-BENCHMARK(BM_Libvterm);
-BENCHMARK(BM_StorePrintableOnly);
+BENCHMARK_CAPTURE(BM_VtProcess, mixed, Which::Mixed);
+BENCHMARK_CAPTURE(BM_Modern, mixed, Which::Mixed);
+BENCHMARK_CAPTURE(BM_Libvterm, mixed, Which::Mixed);
+BENCHMARK_CAPTURE(BM_StorePrintableOnly, mixed, Which::Mixed);
+BENCHMARK_CAPTURE(BM_VtProcess, top, Which::Top);
+BENCHMARK_CAPTURE(BM_Modern, top, Which::Top);
+BENCHMARK_CAPTURE(BM_Libvterm, top, Which::Top);
+BENCHMARK_CAPTURE(BM_StorePrintableOnly, top, Which::Top);
 BENCHMARK_MAIN();

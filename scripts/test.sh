@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: the normal build, then the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, with the debug window on)
-# with its bounded fuzz runs. Ends with one line of totals.
+# with its bounded fuzz runs (FUZZ_SECONDS each, 30 by default, all targets
+# at once). Warnings are errors in both builds. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-JOBS=$(nproc)
+JOBS=$(scripts/jobs.sh)
 passed=0
 failed=0
 
@@ -22,15 +23,15 @@ run_ctest() {
   failed=$((failed + ${bad:-0}))
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR=ON >/dev/null
 cmake --build build -j "$JOBS"
 run_ctest build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_FUZZ=ON -DQBX_BENCH=OFF >/dev/null
+  -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_FUZZ=ON -DQBX_BENCH=OFF -DQBX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=0 run_ctest build-asan
 
-scripts/fuzz.sh build-asan
+JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh build-asan
 echo "tests: $passed passed, $failed failed"

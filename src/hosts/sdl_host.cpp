@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/x_display.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -205,6 +206,11 @@ void widen(uint32_t* d, const Color* from, int n) {
 // Rounds towards minus infinity, so that the letterbox left of the screen maps below 0.
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+void watchDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) watchXDisplay();
+}
+
 uint8_t reverseBits(uint8_t b) {
     b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -393,6 +399,8 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     // The window's pixels in shared memory with the X server: otherwise SDL
     // puts a renderer behind them, which sends the whole window on every update.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The platform catches the ending signals itself, in every loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -425,6 +433,7 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(impl->window, &mode) == 0 && mode.refresh_rate > 0)
         impl->frameMs = uint32_t(1000 / mode.refresh_rate);
+    watchDisplay();
     impl->redraw();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
@@ -529,6 +538,15 @@ void SdlHost::setIcon(int width, int height, const uint8_t* bits) {
 }
 
 void SdlHost::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title ? title : ""); }
+
+void SdlHost::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::string SdlHost::clipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
 
 void SdlHost::loadScript(std::vector<ScriptStep> steps) { impl_->player.load(std::move(steps)); }
 

@@ -32,6 +32,8 @@ public:
     void setCursor(const CursorImage* cursor) override;
     void setIcon(int width, int height, const uint8_t* bits) override;
     void setTitle(const char* title) override;
+    void setClipboardText(const std::string& text) override;
+    std::string clipboardText() override;
 
     // Steps are played at their times on this host's clock.
     void loadScript(std::vector<ScriptStep> steps);

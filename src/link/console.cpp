@@ -1,11 +1,16 @@
 // The console window: the terminal screen of the dialogue with the modem and
 // the remote host, and every character typed into it sent down the line.
+// The terminal is the classic emulator or the modern one, chosen when the
+// window is created; both draw in the same layout.
 #include "link/console.h"
 
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "link/serial.h"
 #include "link/vtemu.h"
+#include "link/vtmodern.h"
+#include "platform/comm.h"
+#include "settings/options.h"
 
 namespace {
 
@@ -15,11 +20,21 @@ constexpr int WidthInChars = 85;
 constexpr int HeightInLines = 26;
 constexpr int Margins = 10;
 constexpr int OutOfSight = -100;
+constexpr int Margin = 5;
+constexpr int LabelColumns = 4;
 
 plat::Wnd* consoleWnd = nullptr;
 plat::Font* consoleFont = nullptr;
 int charWidth = 0;
 int lineHeight = 0;
+bool modern = false;
+// The modern terminal's selection: the cell boundary the drag started at.
+bool dragging = false;
+int dragRow = 0, dragColumn = 0;
+
+VmLayout Layout() {
+    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, NUM_ROWS * lineHeight + lineHeight / 2};
+}
 
 void MeasureFont() {
     plat::Dc* dc = plat::getDc(nullptr);
@@ -36,7 +51,11 @@ void CreateConsole(plat::Wnd* wnd) {
     consoleFont = hfntCourierNew9;
     MeasureFont();
     plat::moveWindow(wnd, 0, 0, WidthInChars * charWidth + Margins, HeightInLines * lineHeight + Margins, true);
+    modern = TerminalInUse() == TerminalMode::Modern;
+    // Programs on an exec: line learn from TERM what the console understands.
+    plat::setExecTerminal(modern ? "xterm" : "vt100");
     VtInit();
+    if (modern) VmInit();
     ResetConsole();
 }
 
@@ -70,9 +89,83 @@ void Clicked(plat::Wnd* wnd) {
     if (plat::focusWindow() != wnd) plat::setFocus(wnd);
 }
 
+void Repaint() {
+    if (consoleWnd) plat::invalidate(consoleWnd, nullptr, false);
+}
+
+// The modern terminal's input. Backspace sends what the setting asks; Ctrl+H stays 0x08.
+void ModernChar(uint16_t code, int32_t lParam) {
+    const bool backspaceKey = code == 0x08 && !(lParam & plat::KeyCtrlFlag);
+    VmChar(backspaceKey ? terminalOptions.backspace : uint8_t(code));
+}
+
+void Paste() { VmPaste(plat::clipboardText()); }
+
+void ModernKey(uint16_t key, int32_t lParam) {
+    const bool shift = (lParam & plat::KeyShiftFlag) != 0;
+    if (shift && (key == plat::KeyPageUp || key == plat::KeyPageDown))
+        VmScrollView(key == plat::KeyPageUp ? NUM_ROWS : -NUM_ROWS);
+    else if (shift && key == plat::KeyInsert)
+        Paste();
+    else if (!VmKey(key, shift, (lParam & plat::KeyCtrlFlag) != 0))
+        return;
+    Repaint();
+}
+
+// The cell boundary nearest a point of the client area.
+void BoundaryAt(int32_t lParam, int& row, int& column) {
+    const VmLayout l = Layout();
+    row = (plat::highWord(lParam) - l.top) / l.lineHeight;
+    column = (plat::lowWord(lParam) - l.left + l.cellWidth / 2) / l.cellWidth;
+}
+
+void StartSelection(plat::Wnd* wnd, int32_t lParam) {
+    BoundaryAt(lParam, dragRow, dragColumn);
+    VmClearSelection();
+    dragging = true;
+    plat::setCapture(wnd);
+    Repaint();
+}
+
+void ExtendSelection(int32_t lParam) {
+    if (!dragging) return;
+    int row, column;
+    BoundaryAt(lParam, row, column);
+    VmSelect(dragRow, dragColumn, row, column);
+    Repaint();
+}
+
+void EndSelection(int32_t lParam) {
+    if (!dragging) return;
+    ExtendSelection(lParam);
+    dragging = false;
+    plat::releaseCapture();
+    if (VmHasSelection()) plat::setClipboardText(VmSelectedText());
+}
+
+// The input the modern terminal takes beyond the classic one's; false for the rest.
+bool ModernMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    switch (msg) {
+    case plat::MsgChar: ModernChar(wParam, lParam); return true;
+    case plat::MsgKeyDown: ModernKey(wParam, lParam); return true;
+    case plat::MsgLButtonDown:
+        Clicked(wnd);
+        StartSelection(wnd, lParam);
+        return true;
+    case plat::MsgMouseMove: ExtendSelection(lParam); return true;
+    case plat::MsgLButtonUp: EndSelection(lParam); return true;
+    case plat::MsgMButtonDown:
+        Clicked(wnd);
+        Paste();
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 int32_t CONSOLEWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    if (modern && ModernMessage(wnd, msg, wParam, lParam)) return 0;
     switch (msg) {
     case plat::MsgCreate: CreateConsole(wnd); return 0;
     case plat::MsgSetFocus: GainFocus(wnd); return 0;
@@ -88,8 +181,11 @@ int32_t CONSOLEWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lP
 }
 
 void InsertConsole(const uint8_t* bytes, int16_t count) {
-    VtProcess(bytes, count);
-    if (consoleWnd) plat::invalidate(consoleWnd, nullptr, false);
+    if (modern)
+        VmProcess(bytes, count);
+    else
+        VtProcess(bytes, count);
+    Repaint();
 }
 
 void ResetConsole() {
@@ -98,4 +194,9 @@ void ResetConsole() {
 
 void RefreshConsole() { ResetConsole(); }
 
-void RedrawConsole(plat::Dc* dc) { VtRedraw(dc, consoleFont); }
+void RedrawConsole(plat::Dc* dc) {
+    if (modern)
+        VmRedraw(dc, consoleFont, Layout());
+    else
+        VtRedraw(dc, consoleFont);
+}

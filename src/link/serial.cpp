@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "link/recorder.h"
+#include "link/record.h"
+#include "link/replay.h"
 #include "platform/comm.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
@@ -49,11 +52,14 @@ uint16_t ReadCommError(plat::CommStat* stat) {
 void SerialOpen() {
     options.comPort = Clamped(options.comPort, 3);
     lineDown = hangupSeen = false;
+    // A replay plays the recording instead of a line.
+    if (Replaying()) return;
     if ((idModemDev = plat::openComm(PortTable[options.comPort], InQueue, OutQueue)) < 0)
         return ShowCommError("OpenComm() Error ", idModemDev, __LINE__);
     plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
     plat::flushComm(idModemDev, plat::FlushTransmit);
     plat::flushComm(idModemDev, plat::FlushReceive);
+    RecordLineOpened(PortTable[options.comPort]);
     SerialReset();
 }
 
@@ -85,17 +91,23 @@ void SerialReopen() {
 }
 
 void SerialWrite(const void* bytes, int16_t count) {
-    if (plat::writeComm(idModemDev, bytes, count) < 0) LogCommError("WriteComm() Error ", ReadCommError(nullptr), __LINE__);
+    if (Replaying()) return ReplaySent(bytes, count);
+    int16_t put = plat::writeComm(idModemDev, bytes, count);
+    // A failed write reports the bytes it did get out as a negative count.
+    RecordLine(LineSent, bytes, put < 0 ? -put : put);
+    if (put < 0) LogCommError("WriteComm() Error ", ReadCommError(nullptr), __LINE__);
 }
 
 int16_t SerialRead() {
     if (idModemDev < 0 || lineDown) return 0;
     int16_t n = plat::readComm(idModemDev, inbuf, int16_t(sizeof inbuf));
+    if (n > 0) RecordLine(LineReceived, inbuf, n);
     if (n < 0) LogCommError("ReadComm() Error ", ReadCommError(nullptr), __LINE__);
     return n;
 }
 
 int16_t SerialPoll() {
+    if (Replaying()) return ReplayPoll(inbuf, int16_t(sizeof inbuf));
     if (idModemDev < 0 || lineDown) return 0;
     if (!(plat::commEventMask(idModemDev, plat::CommEvRxChar) & plat::CommEvRxChar)) return 0;
     plat::CommStat stat;

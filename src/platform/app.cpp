@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
+#include "platform/ending.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -32,6 +33,14 @@ bool toNumber(const std::string& s, long low, long high, long& v) {
     errno = 0;
     char* end = nullptr;
     v = std::strtol(s.c_str(), &end, 10);
+    return !*end && errno == 0 && v >= low && v <= high;
+}
+
+bool toReal(const std::string& s, double low, double high, double& v) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
     return !*end && errno == 0 && v >= low && v <= high;
 }
 
@@ -73,6 +82,10 @@ const char* usageText() {
            "  --port COMn=DEVICE    the device behind a port: a path, tcp:HOST:PORT\n"
            "                        or exec:COMMAND (default /dev/ttyS0../dev/ttyS3)\n"
            "  --scale N             window scale (default: maximised, fit the display)\n"
+           "  --record FILE         record every byte of the line, both ways, to FILE\n"
+           "  --replay FILE         play a recording's received side instead of a line\n"
+           "  --speed X             replay at X times the recorded pace (0: at once)\n"
+           "  --hold                keep the window open when the replay has ended\n"
            "  --help                show this text\n";
 }
 
@@ -97,10 +110,16 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             helpOnly = true;
         } else if (arg == "--headless") {
             opts.headless = true;
-        } else if (arg == "--script" || arg == "--screenshot") {
+        } else if (arg == "--hold") {
+            opts.hold = true;
+        } else if (arg == "--script" || arg == "--screenshot" || arg == "--record" || arg == "--replay") {
             if (!takeValue()) return false;
             if (value.empty()) return fail(arg + " needs a file name");
-            (arg == "--script" ? opts.script : opts.screenshot) = value;
+            (arg == "--script" ? opts.script : arg == "--screenshot" ? opts.screenshot
+                                           : arg == "--record"   ? opts.record : opts.replay) = value;
+        } else if (arg == "--speed") {
+            if (!takeValue()) return false;
+            if (!toReal(value, 0, 1000, opts.speed)) return fail("--speed needs a number from 0 to 1000, not '" + value + "'");
         } else if (arg == "--quit-after") {
             if (!takeValue()) return false;
             if (!toNumber(value, 0, 0x7FFFFFFF, n)) return fail("--quit-after needs milliseconds, not '" + value + "'");
@@ -117,6 +136,7 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             opts.rest.push_back(argv[i]);
         }
     }
+    if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
     return true;
 }
 
@@ -128,6 +148,7 @@ bool startPlatform(const AppOptions& opts) {
         if (!setPortDevice(p.substr(0, eq).c_str(), p.c_str() + eq + 1)) return fail("bad --port " + p);
     }
     stopPlatform(AppOptions{});
+    if (!catchEndSignals()) return fail("cannot catch the ending signals");
     if (opts.headless) {
         headlessHost = std::make_unique<HeadlessHost>();
         headlessHost->loadScript(std::move(steps));
@@ -150,6 +171,7 @@ void stopPlatform(const AppOptions& opts) {
                                              : saveScreenshot(opts.screenshot.c_str());
         if (!saved) std::fprintf(stderr, "quillbex: cannot write the screenshot %s\n", opts.screenshot.c_str());
     }
+    releaseEndSignals();
     setHost(nullptr);
     headlessHost.reset();
     sdlHost.reset();

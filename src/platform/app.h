@@ -7,6 +7,10 @@
 //   --quit-after MS       post the quit message after MS milliseconds
 //   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
 //   --scale N             SDL window scale (default: fit the display)
+//   --record FILE         record the line's traffic (the client does it)
+//   --replay FILE         play a recording instead of a line (the client does it)
+//   --speed X             replay pace: X times the recorded one, 0 as fast as possible
+//   --hold                keep the window open when the replay has ended
 //   --help
 #pragma once
 #include <string>
@@ -21,6 +25,10 @@ struct AppOptions {
     long quitAfterMs = -1;
     int scale = 0;
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
+    std::string record;
+    std::string replay;
+    double speed = 1;
+    bool hold = false;
     std::vector<std::string> rest;  // arguments the platform did not take
 };
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -52,6 +53,9 @@ constexpr int WriteTimeoutMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
 // A command that ignores the hang-up is killed after this long.
 constexpr int ChildGraceMs = 500;
+// The screen an exec: command's terminal reports, and the TERM it is given.
+constexpr unsigned short ExecRows = 24, ExecColumns = 80;
+std::string execTerminal = "xterm";
 
 struct Speed {
     uint32_t baud;
@@ -151,18 +155,33 @@ int openTcp(const std::string& where) {
 }
 
 // The command is the user's own setting; it runs in its own session on the
-// pseudo-terminal whose master becomes the line.
+// pseudo-terminal whose master becomes the line. As under a terminal
+// emulator, the terminal starts in the kernel's ordinary modes with the
+// screen's size, and the programs on it set the modes they need.
+// The program's environment with TERM replaced, made before the fork since
+// the child may only make async-signal-safe calls.
+std::vector<std::string> execEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+    env.push_back("TERM=" + execTerminal);
+    return env;
+}
+
 int openExec(const std::string& command, pid_t& child) {
-    struct termios t {};
-    makeRaw(t);
-    cfsetispeed(&t, B19200);
-    cfsetospeed(&t, B19200);
+    std::vector<std::string> env = execEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    struct winsize size {};
+    size.ws_row = ExecRows;
+    size.ws_col = ExecColumns;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, &t, nullptr);
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return -1;
     if (pid == 0) {
         close_range(3, ~0U, 0);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
         _exit(127);
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -270,6 +289,10 @@ bool setPortDevice(const char* portName, const char* device) {
     return true;
 }
 
+void setExecTerminal(const char* term) {
+    if (term && *term) execTerminal = term;
+}
+
 const char* portDevice(const char* portName) {
     Port* p = portNamed(portName);
     return p ? p->device.c_str() : nullptr;
@@ -347,11 +370,14 @@ int16_t setCommState(const CommDcb* dcb) {
     // A TCP connection has no line settings.
     struct termios t;
     if (p->transport == Transport::Tcp || tcgetattr(p->fd, &t) != 0) return 0;
-    makeRaw(t);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    t.c_cflag |= sizeFlag(dcb->byteSize) | parityFlags(dcb->parity);
-    // The terminal interface has no one and a half stop bits: two is the nearest.
-    if (dcb->stopBits != OneStopBit) t.c_cflag |= CSTOPB;
+    // An exec: command's terminal keeps the modes its programs set; only the rate is the line's.
+    if (p->transport != Transport::Exec) {
+        makeRaw(t);
+        t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        t.c_cflag |= sizeFlag(dcb->byteSize) | parityFlags(dcb->parity);
+        // The terminal interface has no one and a half stop bits: two is the nearest.
+        if (dcb->stopBits != OneStopBit) t.c_cflag |= CSTOPB;
+    }
     cfsetispeed(&t, speed->code);
     cfsetospeed(&t, speed->code);
     return tcsetattr(p->fd, TCSANOW, &t) == 0 ? 0 : CommErrHardware;

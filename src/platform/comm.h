@@ -45,6 +45,8 @@ struct CommStat {
 
 bool setPortDevice(const char* portName, const char* device);
 const char* portDevice(const char* portName);
+// The TERM that exec: commands see (default "xterm"), for ports opened after.
+void setExecTerminal(const char* term);
 
 // Returns the port id (>= 0) or a negative error code.
 int16_t openComm(const char* portName, uint16_t inQueue, uint16_t outQueue);

@@ -110,6 +110,9 @@ struct TextMetrics {
 // (extent width x font height) with the background colour first.
 void textOut(Dc* dc, int x, int y, const char* text, int count);
 Size textExtent(Dc* dc, const char* text, int count);
+// One Unicode character, for text that is not 8-bit; drawn as textOut draws.
+void textOutChar(Dc* dc, int x, int y, uint32_t codePoint);
+bool fontHasChar(Font* font, uint32_t codePoint);
 TextMetrics textMetrics(Dc* dc);
 
 // The surface a context draws onto, for tests and screenshots.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dc_internal.h"
@@ -156,12 +157,13 @@ struct Font {
     int strike = -1;  // bitmap faces: the size chosen
     TextMetrics metrics;
     std::array<Glyph, 256> glyphs;
+    std::unordered_map<uint32_t, Glyph> wideGlyphs;  // code points above 255, as text asks for them
 };
 
 namespace {
 
-const Glyph& glyph(Font* f, uint8_t c) {
-    Glyph& g = f->glyphs[c];
+const Glyph& glyph(Font* f, uint32_t c) {
+    Glyph& g = c < f->glyphs.size() ? f->glyphs[c] : f->wideGlyphs[c];
     if (g.loaded) return g;
     g.loaded = true;
     FT_GlyphSlot slot = f->ft->glyph;
@@ -302,19 +304,38 @@ Size textExtent(Dc* dc, const char* text, int count) {
     return {width, dc->font->metrics.height};
 }
 
+namespace {
+
+void fillTextBackground(Dc* dc, int x, int y, int width) {
+    if (dc->bkMode != BkMode::Opaque) return;
+    const Brush bk{false, dc->bk};
+    fillRect(dc, {x, y, x + width, y + dc->font->metrics.height}, &bk);
+}
+
+// Returns the pen position after the glyph.
+int plotGlyph(Dc* dc, int x, int y, uint32_t c) {
+    const Glyph& g = glyph(dc->font, c);
+    const int baseline = y + dc->font->metrics.ascent;
+    if (!g.mask.empty()) plotMask(dc, x + g.left, baseline - g.top, g.mask.data(), g.width, g.rows, dc->text);
+    return x + g.advance;
+}
+
+}  // namespace
+
 void textOut(Dc* dc, int x, int y, const char* text, int count) {
     if (!dc || !dc->font || !text || count <= 0) return;
-    if (dc->bkMode == BkMode::Opaque) {
-        const Size cell = textExtent(dc, text, count);
-        const Brush bk{false, dc->bk};
-        fillRect(dc, {x, y, x + cell.cx, y + cell.cy}, &bk);
-    }
-    const int baseline = y + dc->font->metrics.ascent;
-    for (int i = 0; i < count; ++i) {
-        const Glyph& g = glyph(dc->font, uint8_t(text[i]));
-        if (!g.mask.empty()) plotMask(dc, x + g.left, baseline - g.top, g.mask.data(), g.width, g.rows, dc->text);
-        x += g.advance;
-    }
+    fillTextBackground(dc, x, y, textExtent(dc, text, count).cx);
+    for (int i = 0; i < count; ++i) x = plotGlyph(dc, x, y, uint8_t(text[i]));
+}
+
+bool fontHasChar(Font* font, uint32_t codePoint) {
+    return font && FT_Get_Char_Index(font->ft, codePoint) != 0;
+}
+
+void textOutChar(Dc* dc, int x, int y, uint32_t codePoint) {
+    if (!dc || !dc->font) return;
+    fillTextBackground(dc, x, y, glyph(dc->font, codePoint).advance);
+    plotGlyph(dc, x, y, codePoint);
 }
 
 TextMetrics textMetrics(Dc* dc) { return dc && dc->font ? dc->font->metrics : TextMetrics{}; }

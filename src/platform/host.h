@@ -47,6 +47,12 @@ public:
     virtual void setCursor(const CursorImage* cursor) = 0;  // null: the standard arrow
     virtual void setIcon(int width, int height, const uint8_t* bits) = 0;
     virtual void setTitle(const char* title) = 0;
+    // The clipboard; a host without a system one keeps its own.
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual std::string clipboardText() { return clipboard_; }
+
+private:
+    std::string clipboard_;
 };
 
 void setHost(Host* host);
@@ -54,5 +60,9 @@ Host* host();
 
 // Brings a host's copy of the screen up to date from the changed rectangles.
 void copyChanged(Surface& copy, const Surface& screen, const Rect* changed, int count);
+
+// A host whose display has gone calls this: the program ends at once with a
+// failure status, without any teardown that would need the display.
+[[noreturn]] void displayLost(const char* displayName);
 
 }  // namespace plat

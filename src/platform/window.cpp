@@ -479,6 +479,12 @@ void messageBeep() {
     if (host()) host()->beep();
 }
 
+void setClipboardText(const std::string& text) {
+    if (host()) host()->setClipboardText(text);
+}
+
+std::string clipboardText() { return host() ? host()->clipboardText() : std::string(); }
+
 bool flashWindow(Wnd* wnd, bool invert) {
     if (!isWindow(wnd) || !host()) return false;
     host()->flash(invert);

@@ -9,6 +9,7 @@
 // message is waiting.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/draw.h"
 #include "platform/types.h"
@@ -64,6 +65,8 @@ enum Key : uint16_t {
     KeyF1 = 112,  // F1..F12 are 112..123
 };
 constexpr int32_t KeyAltFlag = 0x20000000;  // in lParam of key and character messages
+constexpr int32_t KeyCtrlFlag = 0x00010000;   // in lParam of key messages and the characters they give
+constexpr int32_t KeyShiftFlag = 0x00020000;  // likewise
 
 // Window styles (bits).
 enum : uint32_t {
@@ -191,11 +194,14 @@ uint32_t tickCount();  // milliseconds since start, 32 bits, wraps
 Cursor* loadCursor(Module* instance, const char* name);  // null name: the standard arrow
 Icon* loadIcon(Module* instance, const char* name);
 void messageBeep();
+void setClipboardText(const std::string& text);
+std::string clipboardText();
 bool flashWindow(Wnd* wnd, bool invert);
 
 // The composed screen as the host shows it.
 const Surface& screen();
 void composeScreen();  // brings the screen up to date (the loop does it before waiting)
+void presentNow();     // composes and shows the screen at once, however busy the loop is
 bool saveScreenshot(const char* pngPath);
 
 }  // namespace plat

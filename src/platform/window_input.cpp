@@ -73,7 +73,7 @@ void keyEvent(const HostEvent& ev) {
     if (!target) return;
     bool down = ev.type == HostEvent::KeyDown;
     uint16_t msg = ev.alt ? (down ? MsgSysKeyDown : MsgSysKeyUp) : (down ? MsgKeyDown : MsgKeyUp);
-    int32_t lParam = (ev.alt ? KeyAltFlag : 0) | (ev.ctrl ? KeyCtrlBit : 0);
+    int32_t lParam = (ev.alt ? KeyAltFlag : 0) | (ev.ctrl ? KeyCtrlFlag : 0) | (ev.shift ? KeyShiftFlag : 0);
     queueMessage(target, msg, ev.key, lParam);
 }
 

@@ -81,8 +81,6 @@ int32_t eraseWithClassBrush(Wnd* wnd);
 void removeWindowMessages(Wnd* wnd);
 void killWindowTimers(Wnd* wnd);
 void queueMessage(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam);
-// Private bit in lParam of key messages: Ctrl was held.
-constexpr int32_t KeyCtrlBit = 0x00010000;
 
 // window_input.cpp
 void pumpHostEvents();

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/comm.h"
+#include "platform/ending.h"
 #include "platform/resource.h"
 #include "platform/window_internal.h"
 
@@ -117,6 +118,8 @@ Wnd* windowNeedingPaint() {
 
 // Posted and input messages first, then the quit message, due timers and paints.
 bool findMessage(Message* m, bool remove) {
+    // Every loop takes its messages here, so a signal ends modal loops too.
+    endIfSignalled();
     // New input is read only once what is queued has been handled.
     if (queueCount == 0) pumpHostEvents();
     if (queueCount > 0) {
@@ -174,8 +177,9 @@ uint32_t idleDeadline(uint32_t now) {
 void idleWait() {
     presentScreen(true);
     if (!host()) return;
-    int fds[MaxPorts];
+    int fds[MaxPorts + 1];
     int n = commWaitFds(fds, MaxPorts);
+    if (endSignalFd() >= 0) fds[n++] = endSignalFd();
     host()->wait(fds, n, idleDeadline(tickCount()));
 }
 
@@ -268,6 +272,8 @@ bool peekMessage(Message* msg, bool remove) {
     return false;
 }
 
+void presentNow() { presentScreen(true); }
+
 bool getMessage(Message* msg) {
     if (!msg) return false;
     while (!peekMessage(msg, true)) {
@@ -278,7 +284,7 @@ bool getMessage(Message* msg) {
 void translateMessage(const Message* msg) {
     if (!msg) return;
     if (msg->msg == MsgKeyDown) {
-        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlBit) != 0);
+        int ch = charOfKey(msg->wParam, (msg->lParam & KeyCtrlFlag) != 0);
         if (ch) pushFront(Message{msg->wnd, MsgChar, uint16_t(ch), msg->lParam, msg->time});
     } else if (msg->msg == MsgSysKeyDown) {
         int ch = sysCharOfKey(msg->wParam);

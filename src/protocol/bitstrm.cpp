@@ -50,7 +50,11 @@ void AppendOneBit(_bitstream* s, uint8_t bit) {
 
 void AppendNBits(_bitstream* s, uint32_t value, int32_t n) {
     int32_t used = s->position % 8;
+    // Behind a full buffer the last byte in use is no longer the one the
+    // position points into: the bits are lost, as AppendOneBit loses them.
+    const bool full = s->position >= 8 * MaxDataBytes;
     s->position += n;
+    if (full) return;
     if (used == 0) {
         AppendFreshBytes(s, value, n);
         return;

@@ -7,6 +7,7 @@
 #include "link/modem.h"
 #include "protocol/bitstrm.h"
 #include "protocol/data.h"
+#include "protocol/layout.h"
 #include "shell/state.h"
 #include "text/debug.h"
 #include "text/mess.h"
@@ -14,22 +15,22 @@
 #include "views/info.h"
 #include "views/tactical.h"
 
+using namespace wire;
+
 namespace {
 
 const uint8_t* Body() { return packet + 1; }
 int16_t BodyLength() { return packet[0]; }
 
-// The 18-bit position that opens every byte record, high bits first.
-int16_t PosX(const uint8_t* r) { return int16_t(r[0] * 2 + (r[1] >> 7)); }
-int16_t PosY(const uint8_t* r) { return int16_t((r[1] & 0x7F) * 4 + (r[2] >> 6)); }
+int16_t Get(const uint8_t* record, const PacketField& field) { return int16_t(FieldValue(record, field)); }
 
 // Decodes the whole records of the body in order; a trailing partial record
 // is ignored and records beyond the table's capacity are dropped.
 template <typename Rec, int16_t Capacity, typename Decode>
-void StoreRecords(Rec (&table)[Capacity], int16_t& count, int16_t size, Decode decode) {
-    const uint8_t* body = Body();
-    for (int16_t off = 0; off + size <= BodyLength(); off += size) {
-        Rec rec = decode(body + off);
+void StoreRecords(Rec (&table)[Capacity], int16_t& count, uint8_t type, Decode decode) {
+    const PacketLayout& layout = RelayLayout(type);
+    for (int i = 0; i < RecordCount(layout, BodyLength()); i++) {
+        Rec rec = decode(Body() + i * layout.size);
         if (count < Capacity) table[count++] = rec;
     }
 }
@@ -51,24 +52,22 @@ void BeginCategory(int16_t bit, int16_t& count) {
     count = 0;
 }
 
-// Bit-stream torpedo records: [enemy bit] x(9) y(9), least significant first.
-void StoreStreamTorps(bool withEnemyBit, int16_t enemy) {
+// Bit-stream torpedo records of the enemy (21), friendly (22) or plasma (23) kind.
+void StoreStreamTorps(uint8_t type) {
     BeginTorps();
-    _bitstream stream{0, packet};
-    int32_t bits = withEnemyBit ? 19 : 18;
-    int32_t records = 8 * BodyLength() / bits;
-    for (int32_t i = 0; i < records; i++) {
-        int16_t e = withEnemyBit ? GetOneBit(&stream) : enemy;
-        int16_t x = int16_t(GetNBits(&stream, 9));
-        int16_t y = int16_t(GetNBits(&stream, 9));
-        StoreTorp(x, y, e, withEnemyBit ? 1 : 0);
+    const PacketLayout& layout = RelayLayout(type);
+    const bool plasma = type == 23;
+    for (int i = 0; i < RecordCount(layout, BodyLength()); i++) {
+        auto field = [&](const PacketField& f) { return int16_t(RecordField(packet, layout, i, f)); };
+        if (plasma) StoreTorp(field(PlasmaX), field(PlasmaY), field(PlasmaEnemy), 1);
+        else StoreTorp(field(StreamX), field(StreamY), type == 21 ? 1 : 0, 0);
     }
 }
 
 TacShip DecodeShip(const uint8_t* r) {
-    TacShip s{PosX(r), PosY(r), 0, int16_t((r[3] & 1) * 256 + r[4]), int16_t(r[3] >> 3)};
-    bool cloaked = r[2] & 4, own = r[2] & 2, shield = r[2] & 1;
-    if (cloaked) s.flags = int16_t(8 + ((r[2] >> 3) & 7));
+    TacShip s{Get(r, PosX), Get(r, PosY), 0, Get(r, ShipImage), Get(r, ShipSlot)};
+    bool cloaked = Get(r, ShipCloaked), own = Get(r, ShipOwn), shield = Get(r, ShipShield);
+    if (cloaked) s.flags = int16_t(8 + Get(r, ShipCloakPhase));
     if (own) {
         me.slot = s.slot;
         s.flags |= 64;
@@ -86,27 +85,27 @@ TacShip DecodeShip(const uint8_t* r) {
 }  // namespace
 
 void HandleGShip() {
-    const uint8_t* body = Body();
-    for (int16_t off = 0; off + 4 <= BodyLength(); off += 4) {
-        const uint8_t* r = body + off;
-        int16_t slot = r[2] & 0x1F;
+    const PacketLayout& layout = RelayLayout(0);
+    for (int i = 0; i < RecordCount(layout, BodyLength()); i++) {
+        const uint8_t* r = Body() + i * layout.size;
+        int16_t slot = Get(r, GShipSlot);
         if (slot >= PLAYER_COUNT) return;
         GalaPlayer& p = GalaPlayerTable[slot];
-        p.x = PosX(r);
-        p.y = PosY(r);
-        p.race = r[3];
-        p.status = (r[2] & 0x20) ? 9 : 1;
+        p.x = Get(r, PosX);
+        p.y = Get(r, PosY);
+        p.race = Get(r, GShipRace);
+        p.status = Get(r, GShipCloaked) ? 9 : 1;
     }
     RefreshGalacticPlayers();
 }
 
 void HandleGPlanetDelta() {
-    const uint8_t* body = Body();
-    for (int16_t off = 0; off + 2 <= BodyLength(); off += 2) {
-        const uint8_t* r = body + off;
-        GalaPlanet& p = GalaPlanetTable[(r[0] >> 2) % PLANET_COUNT];
-        p.owner = int16_t((r[0] & 3) * 2 + (r[1] >> 7));
-        p.flags = r[1] & 0x0F;
+    const PacketLayout& layout = RelayLayout(1);
+    for (int i = 0; i < RecordCount(layout, BodyLength()); i++) {
+        const uint8_t* r = Body() + i * layout.size;
+        GalaPlanet& p = GalaPlanetTable[Get(r, DeltaPlanet) % PLANET_COUNT];
+        p.owner = Get(r, DeltaOwner);
+        p.flags = Get(r, DeltaFlags);
         p.dirty = 1;
     }
     RefreshGalacticPlanets();
@@ -114,17 +113,18 @@ void HandleGPlanetDelta() {
 
 void HandleGplanet() {
     DebugMessage("HandleGPlanet");
-    if (BodyLength() / 3 != PLANET_COUNT) {
+    const PacketLayout& layout = RelayLayout(2);
+    if (RecordCount(layout, BodyLength()) != PLANET_COUNT) {
         WarningCstr("Gplanet recv error!");
         return;
     }
     for (int16_t i = 0; i < PLANET_COUNT; i++) {
-        const uint8_t* r = Body() + 3 * i;
+        const uint8_t* r = Body() + i * layout.size;
         GalaPlanet& p = GalaPlanetTable[i];
-        p.x = PosX(r);
-        p.y = PosY(r);
-        p.owner = r[2] & 7;
-        p.flags |= (r[2] >> 3) & 7;
+        p.x = Get(r, PosX);
+        p.y = Get(r, PosY);
+        p.owner = Get(r, GplanetOwner);
+        p.flags |= Get(r, GplanetFlags);
         p.dirty = 1;
     }
     EraseAllPlanets();
@@ -147,75 +147,74 @@ void HandleEnd() {
 
 void HandleShip() {
     BeginCategory(UPD_SHIPS, TacShipCount);
-    StoreRecords(TacShipTable, TacShipCount, 5, DecodeShip);
+    StoreRecords(TacShipTable, TacShipCount, 3, DecodeShip);
 }
 
 void HandlePlanet() {
     BeginCategory(UPD_PLANETS, TacPlanetCount);
     StoreRecords(TacPlanetTable, TacPlanetCount, 4, [](const uint8_t* r) {
-        return TacPlanet{PosX(r), PosY(r), int16_t((r[2] >> 3) & 7), int16_t(r[2] & 7), r[3]};
+        return TacPlanet{Get(r, PosX), Get(r, PosY), Get(r, PlanetOwner), Get(r, PlanetInfo), Get(r, PlanetNumber)};
     });
 }
 
 void HandleExp() {
     BeginCategory(UPD_EXPLODS, TacExplodCount);
-    StoreRecords(TacExplodTable, TacExplodCount, 3, [](const uint8_t* r) {
-        return TacExplod{PosX(r), PosY(r), int16_t((r[2] >> 4) & 3), int16_t(r[2] & 0x0F)};
+    StoreRecords(TacExplodTable, TacExplodCount, 6, [](const uint8_t* r) {
+        return TacExplod{Get(r, PosX), Get(r, PosY), Get(r, ExpKind), Get(r, ExpFrame)};
     });
 }
 
 void HandleLine() {
     BeginCategory(UPD_LINES, TacLineCount);
-    StoreRecords(TacLineTable, TacLineCount, 5, [](const uint8_t* r) {
-        return TacLine{PosX(r), PosY(r), int16_t((r[2] & 0x3F) * 8 + (r[3] >> 5)),
-                       int16_t((r[3] & 0x1F) * 16 + (r[4] >> 4)), int16_t(r[4] & 0x0F)};
+    StoreRecords(TacLineTable, TacLineCount, 7, [](const uint8_t* r) {
+        return TacLine{Get(r, PosX), Get(r, PosY), Get(r, LineX2), Get(r, LineY2), Get(r, LineRace)};
     });
 }
 
 void HandleTorp() {
     BeginTorps();
-    StoreRecords(TacTorpTable, TacTorpCount, 3, [](const uint8_t* r) {
-        return TacTorp{PosX(r), PosY(r), int16_t(r[2] & 1), int16_t((r[2] >> 1) & 1)};
+    StoreRecords(TacTorpTable, TacTorpCount, 5, [](const uint8_t* r) {
+        return TacTorp{Get(r, PosX), Get(r, PosY), Get(r, TorpEnemy), Get(r, TorpPlasma)};
     });
 }
 
-void HandleEnemyTorp() { StoreStreamTorps(false, 1); }
-void HandleFriendTorp() { StoreStreamTorps(false, 0); }
-void HandlePlasmaTorp() { StoreStreamTorps(true, 0); }
+void HandleEnemyTorp() { StoreStreamTorps(21); }
+void HandleFriendTorp() { StoreStreamTorps(22); }
+void HandlePlasmaTorp() { StoreStreamTorps(23); }
 
 void HandleMsg() { InsertMessage(packet); }
 void HandleWarning() { Warning(packet); }
 
 void HandleStatus() {
     const uint8_t* b = Body();
-    me.status[STATUS_SHIELD] = b[0] >> 1;
-    me.status[STATUS_DAMAGE] = int16_t((b[0] & 1) << 6 | b[1] >> 2);
-    me.status[STATUS_FUEL] = int16_t((b[1] & 3) << 5 | b[2] >> 3);
-    me.armyBoxNumber = b[2] & 7;
-    me.status[STATUS_WARP] = b[3] >> 4;
-    me.status[STATUS_WTEMP] = b[3] & 0x0F;
-    me.status[STATUS_ETEMP] = b[4] >> 4;
-    me.alert = (b[4] >> 2) & 3;
-    me.beam = b[4] & 3;
-    me.repair = b[5] >> 7;
-    me.tractor = (b[5] >> 6) & 1;
-    me.lock = (b[5] >> 5) & 1;
-    me.armies = b[5] & 0x1F;
+    me.status[STATUS_SHIELD] = Get(b, StatusShield);
+    me.status[STATUS_DAMAGE] = Get(b, StatusDamage);
+    me.status[STATUS_FUEL] = Get(b, StatusFuel);
+    me.armyBoxNumber = Get(b, StatusArmyBox);
+    me.status[STATUS_WARP] = Get(b, StatusWarp);
+    me.status[STATUS_WTEMP] = Get(b, StatusWeaponTemp);
+    me.status[STATUS_ETEMP] = Get(b, StatusEngineTemp);
+    me.alert = Get(b, StatusAlert);
+    me.beam = Get(b, StatusBeam);
+    me.repair = Get(b, StatusRepair);
+    me.tractor = Get(b, StatusTractor);
+    me.lock = Get(b, StatusLock);
+    me.armies = Get(b, StatusArmies);
     RefreshInfo();
 }
 
-static uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 void HandlePlayerList() {
     const uint8_t* b = Body();
-    int16_t slot = b[0] >> 3;
+    int16_t slot = Get(b, ListSlot);
     if (slot >= PLAYER_COUNT) return;
     char name[17] = {};
-    for (int16_t i = 0; i < 16 && 14 + i < BodyLength() && b[14 + i] != 0; i++) name[i] = char(b[14 + i]);
+    for (int16_t i = 0; i < 16 && ListNameAt + i < BodyLength() && b[ListNameAt + i] != 0; i++)
+        name[i] = char(b[ListNameAt + i]);
     uint8_t line[1 + 80];
     int len = std::snprintf(reinterpret_cast<char*>(line + 1), sizeof line - 1, "%c%c %s %s %-16.16s %6.2f %5u %5u",
-                            RaceLetter(GalaPlayerTable[slot].race), ShipIdLetter(slot), ShipClassName(b[0] & 7),
-                            RankName(b[1]), name, Word(b + 2) / 100.0, unsigned(Word(b + 4)), unsigned(Word(b + 6)));
+                            RaceLetter(GalaPlayerTable[slot].race), ShipIdLetter(slot), ShipClassName(Get(b, ListClass)),
+                            RankName(Get(b, ListRank)), name, FieldValue(b, ListKills) / 100.0,
+                            FieldValue(b, ListWins), FieldValue(b, ListLosses));
     line[0] = uint8_t(len < int(sizeof line - 1) ? len : int(sizeof line - 2));
     InsertPlayer(slot, line);
 }
@@ -235,11 +234,11 @@ void HandleDead() { SetState(ST_DEAD); }
 
 void HandleEntry() {
     const uint8_t* b = Body();
-    game.raceCount[0] = b[0] >> 4;
-    game.raceCount[1] = b[0] & 0x0F;
-    game.raceCount[2] = b[1] >> 4;
-    game.raceCount[3] = b[1] & 0x0F;
-    game.openRaces = b[2] >> 4;
+    game.raceCount[0] = Get(b, EntryFed);
+    game.raceCount[1] = Get(b, EntryRom);
+    game.raceCount[2] = Get(b, EntryKli);
+    game.raceCount[3] = Get(b, EntryOri);
+    game.openRaces = Get(b, EntryOpen);
     if (GetState() != ST_ENTER) SetState(ST_ENTER);
     RefreshEntry();
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "link/serial.h"
+#include "protocol/layout.h"
+
+using namespace wire;
 
 namespace {
 
@@ -25,18 +28,25 @@ void SendByte(uint8_t b) {
 
 }  // namespace
 
-void SendEntry(int16_t race, int16_t ship) { SendPair(0x00, int16_t((race << 5) + ship)); }
+// A sum, not two fields: a ship code above 31 carries into the race bits.
+void SendEntry(int16_t race, int16_t ship) { SendPair(0x00, int16_t((race << OutShip.width) + ship)); }
 
 void SendKeyXY(int16_t window, uint8_t key, int16_t x, int16_t y) {
     out[0] = 0x01;
-    out[1] = key;
-    out[2] = uint8_t((window & 1) * 128 + (x & 0x1FC) / 4);
-    out[3] = uint8_t((x & 3) * 64 + (y & 0x1F8) / 8);
-    out[4] = uint8_t((y & 7) * 32);
+    out[4] = 0;
+    PutField(out, OutKeyXYKey, key);
+    PutField(out, OutKeyXYWindow, uint32_t(window));
+    PutField(out, OutKeyXYX, uint32_t(x));
+    PutField(out, OutKeyXYY, uint32_t(y));
     Send(5);
 }
 
-void SendKey(int16_t window, uint8_t key) { SendPair(0x05, int16_t((window & 1) * 128 + (key & 0x7F))); }
+void SendKey(int16_t window, uint8_t key) {
+    out[0] = 0x05;
+    PutField(out, OutKeyWindow, uint32_t(window));
+    PutField(out, OutKey, key);
+    Send(2);
+}
 
 void SendMsg(uint8_t address, const char* text) {
     SendByte(0x02);

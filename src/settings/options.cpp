@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "input/input.h"
 #include "platform/dialog.h"
@@ -14,6 +15,13 @@
 Options options;
 int16_t optionsHaveChanged;
 char filePath[OPTIONS_PATH_SIZE];
+// Until the defaults are stored (a console on its own, as in tests) the terminal is the classic one.
+TerminalOptions terminalOptions = {TerminalMode::Classic, 0x7F};
+
+// Enough for every setting line; the rest of a longer file is not read.
+static constexpr int SettingsBytes = 1024;
+static bool terminalChosen;
+static TerminalMode chosenTerminal;
 
 // Shared by the open and save dialogs, so Save As proposes the last choice.
 static char chosenPath[OPTIONS_PATH_SIZE];
@@ -59,7 +67,49 @@ void InitDefaultOptions() {
     FillFirst(options.spareFlags, 6, uint8_t(1));
     options.torpClickKey = 4;
     options.phaserClickKey = 8;
+    terminalOptions = {TerminalMode::Modern, 0x7F};
     optionsHaveChanged = 0;
+}
+
+bool ChooseTerminal(const char* name) {
+    if (std::strcmp(name, "classic") == 0) chosenTerminal = TerminalMode::Classic;
+    else if (std::strcmp(name, "modern") == 0) chosenTerminal = TerminalMode::Modern;
+    else return false;
+    terminalChosen = true;
+    return true;
+}
+
+TerminalMode TerminalInUse() { return terminalChosen ? chosenTerminal : terminalOptions.mode; }
+
+// One "Key=value" line after the record; unknown keys and values change nothing.
+static void TakeSetting(const std::string& key, const std::string& value) {
+    if (key == "Terminal" && value == "classic") terminalOptions.mode = TerminalMode::Classic;
+    if (key == "Terminal" && value == "modern") terminalOptions.mode = TerminalMode::Modern;
+    if (key == "Backspace" && value == "BS") terminalOptions.backspace = 0x08;
+    if (key == "Backspace" && value == "DEL") terminalOptions.backspace = 0x7F;
+}
+
+// The lines after the record; a file without them means the defaults.
+static void ReadSettingLines(int handle) {
+    terminalOptions = {TerminalMode::Modern, 0x7F};
+    char buffer[SettingsBytes];
+    const int count = plat::fileRead(handle, buffer, sizeof buffer);
+    const std::string rest(buffer, size_t(std::max(count, 0)));
+    for (size_t at = 0; at < rest.size();) {
+        size_t end = std::min(rest.find('\n', at), rest.size());
+        std::string line = rest.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) TakeSetting(line.substr(0, eq), line.substr(eq + 1));
+        at = end + 1;
+    }
+}
+
+static std::string SettingLines() {
+    std::string lines;
+    if (terminalOptions.mode == TerminalMode::Classic) lines += "Terminal=classic\n";
+    if (terminalOptions.backspace == 0x08) lines += "Backspace=BS\n";
+    return lines;
 }
 
 static int16_t Clamp(int16_t value, int16_t low, int16_t high) { return std::clamp(value, low, high); }
@@ -86,7 +136,9 @@ static void ClampOptions() {
 // Replaces the file whole through a temporary beside it, private to the
 // user since the record holds the login password.
 static bool WriteOptionsTo(const char* path) {
-    if (plat::writeFileReplacing(path, &options, sizeof options, 0600)) return true;
+    std::string file(reinterpret_cast<const char*>(&options), sizeof options);
+    file += SettingLines();
+    if (plat::writeFileReplacing(path, file.data(), file.size(), 0600)) return true;
     plat::messageBox(nullptr, "Error:  _lcreate() can not create file.", "System", plat::BoxOk);
     return false;
 }
@@ -112,6 +164,7 @@ bool LoadOptionsFile(const char* path) {
     int handle = plat::fileOpenRead(path);
     if (handle < 0) return false;
     int count = plat::fileRead(handle, &options, sizeof options);
+    if (count >= 0) ReadSettingLines(handle);
     plat::fileClose(handle);
     if (count < 0) return false;
     ClampOptions();

@@ -74,6 +74,20 @@ enum : int16_t {
 
 constexpr int OPTIONS_PATH_SIZE = 256;
 
+// Settings of the console's terminal. A preference file keeps them after the
+// record as "Key=value" lines ("Terminal=classic", "Backspace=BS"), written
+// only when they differ from the defaults, so a file of the defaults is the
+// bare record and a reader that knows only the record never sees them.
+enum class TerminalMode : uint8_t { Classic, Modern };
+struct TerminalOptions {
+    TerminalMode mode;
+    uint8_t backspace;  // what the Backspace key sends: DEL (0x7F) or BS (0x08)
+};
+extern TerminalOptions terminalOptions;
+// --terminal classic|modern: wins over the preference file; false for another name.
+bool ChooseTerminal(const char* name);
+TerminalMode TerminalInUse();
+
 // Members are read as options.keyMap, options.colors[...] and so on.
 extern Options options;
 extern int16_t optionsHaveChanged;

@@ -2,6 +2,7 @@
 // shutdown.
 #include "shell/quillbex.h"
 
+#include <cstdio>
 #include <string>
 
 #include "gfx/bitmap.h"
@@ -13,6 +14,7 @@
 #include "link/console.h"
 #include "link/serial.h"
 #include "platform/dialog.h"
+#include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/resource.h"
@@ -199,7 +201,16 @@ int32_t MAINWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPara
     }
 }
 
+// An end that cannot wait for the destroy sequence (a signal, a lost
+// display): the line is hung up as Hang Up does; option changes that no
+// preference file has received are dropped, and the user is told.
+static void EndAtOnce() {
+    SerialClose();
+    if (optionsHaveChanged == 1) std::fputs("quillbex: unsaved option changes dropped\n", stderr);
+}
+
 bool StartQuillbex() {
+    plat::setEndingHook(EndAtOnce);
     RegisterProgramResources();
     // Classes of a copy already running in this process are reused.
     if (!plat::isClassRegistered("QuillbexClass") && !RegisterClasses()) return false;

@@ -275,7 +275,7 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         const std::vector<uint8_t> before = recordBytes();
         std::vector<uint8_t> content = validOtherRecord();
         content.resize(c.size, 0x55);
-        const fs::path file = dir / ("f" + std::to_string(c.size) + ".prf");
+        const fs::path file = dir / (std::to_string(c.size) + ".prf");
         writeFile(file, content);
         ASSERT_TRUE(LoadOptionsFile(file.c_str()));
         const std::vector<uint8_t> after = recordBytes();
@@ -551,6 +551,58 @@ TEST_F(OptionsTest, SaveThatCannotWriteKeepsTheFlag) {
     SaveAsOptions();
     EXPECT_EQ(optionsHaveChanged, 1);
     EXPECT_EQ(filePath[0], '\0');
+}
+
+// The terminal's settings follow the record as "Key=value" lines, only when
+// they differ from the defaults; a file without them means the defaults.
+TEST_F(OptionsTest, TerminalSettingsFollowTheRecord) {
+    const fs::path file = dir / "term.prf";
+    writeFile(file, {});
+    ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+    EXPECT_EQ(terminalOptions.mode, TerminalMode::Modern);
+    EXPECT_EQ(terminalOptions.backspace, 0x7F);
+    terminalOptions = {TerminalMode::Classic, 0x08};
+    SaveOptions();
+    std::vector<uint8_t> expected = recordBytes();
+    for (char c : std::string("Terminal=classic\nBackspace=BS\n")) expected.push_back(uint8_t(c));
+    EXPECT_EQ(readFile(file), expected);
+    InitDefaultOptions();
+    EXPECT_EQ(terminalOptions.mode, TerminalMode::Modern);
+    ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+    EXPECT_EQ(terminalOptions.mode, TerminalMode::Classic);
+    EXPECT_EQ(terminalOptions.backspace, 0x08);
+
+    struct Case {
+        std::string after;  // what follows the record (nothing: a short file)
+        bool shortFile;
+        TerminalMode mode;
+        uint8_t backspace;
+    };
+    const Case cases[] = {
+        {"", false, TerminalMode::Modern, 0x7F},
+        {"", true, TerminalMode::Modern, 0x7F},
+        {"Colour=blue\r\nTerminal=classic\r\nBackspace=BS", false, TerminalMode::Classic, 0x08},
+        {"Terminal=fancy\nBackspace=\nterminal=classic\n", false, TerminalMode::Modern, 0x7F},
+        {"Backspace=BS\nBackspace=DEL\n", false, TerminalMode::Modern, 0x7F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        std::vector<uint8_t> content = recordBytes();
+        if (c.shortFile) content.resize(100);
+        content.insert(content.end(), c.after.begin(), c.after.end());
+        writeFile(file, content);
+        terminalOptions = {TerminalMode::Classic, 0x08};
+        ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+        EXPECT_EQ(terminalOptions.mode, c.mode);
+        EXPECT_EQ(terminalOptions.backspace, c.backspace);
+    }
+
+    // The command line's choice wins over the file's.
+    EXPECT_EQ(TerminalInUse(), TerminalMode::Modern);
+    EXPECT_FALSE(ChooseTerminal("fancy"));
+    EXPECT_EQ(TerminalInUse(), TerminalMode::Modern);
+    ASSERT_TRUE(ChooseTerminal("classic"));
+    EXPECT_EQ(TerminalInUse(), TerminalMode::Classic);
 }
 
 }  // namespace

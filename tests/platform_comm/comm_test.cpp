@@ -235,7 +235,7 @@ TEST_F(CommPty, AGoneFarSideIsAHangupAndLeavesTheWait) {
 TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
     std::string pidFile =
         (std::filesystem::temp_directory_path() / ("qbxcomm_" + std::to_string(getpid()) + ".pid")).string();
-    std::string device = "exec:echo $$ > " + pidFile + "; printf ready; exec cat";
+    std::string device = "exec:stty raw -echo; echo $$ > " + pidFile + "; printf ready; exec cat";
     ASSERT_TRUE(setPortDevice("COM1", device.c_str()));
     int16_t id = openComm("COM1", InQueue, OutQueue);
     ASSERT_GE(id, 0);
@@ -256,6 +256,27 @@ TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     std::remove(pidFile.c_str());
+    setPortDevice("COM1", "/dev/ttyS0");
+}
+
+// As under a terminal emulator: the screen's size, the TERM asked for, and
+// the kernel's ordinary line modes, which setting the line's rate keeps.
+TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
+    setExecTerminal("vt100");
+    ASSERT_TRUE(setPortDevice("COM1", "exec:read x; printf '[%s|%s|' \"$TERM\" \"$(stty size)\"; "
+                                      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon\\|-\\?echo' | tr '\\n' ' '; printf ']'"));
+    int16_t id = openComm("COM1", InQueue, OutQueue);
+    ASSERT_GE(id, 0);
+    setCommEventMask(id, CommEvRxChar);
+    CommDcb dcb;
+    ASSERT_EQ(buildCommDcb("COM1:19200,n,8,1", &dcb), 0);
+    EXPECT_EQ(setCommState(&dcb), 0);
+    ASSERT_EQ(writeComm(id, "go\r", 3), 3);
+    // The line echoes and turns Return into a new line, as a shell's terminal does.
+    const std::string expected = "go\r\n[vt100|24 80|icanon echo ]";
+    EXPECT_EQ(receive(id, expected.size()), expected);
+    EXPECT_EQ(closeComm(id), 0);
+    setExecTerminal("xterm");
     setPortDevice("COM1", "/dev/ttyS0");
 }
 

@@ -31,7 +31,8 @@ TEST(AppOptions, EveryOptionInBothForms) {
     AppOptions o;
     bool help = true;
     ASSERT_TRUE(parse({"--headless", "--script", "in.txt", "--screenshot=out.png", "--quit-after", "1500",
-                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--scale=3", "extra"},
+                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--scale=3", "extra",
+                       "--replay", "game.qbx", "--speed=0.5", "--hold"},
                       o, help));
     EXPECT_FALSE(help);
     EXPECT_TRUE(o.headless);
@@ -41,6 +42,11 @@ TEST(AppOptions, EveryOptionInBothForms) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_EQ(o.ports, (std::vector<std::string>{"COM2=/tmp/line", "com4=exec:elxsim --stdio"}));
     EXPECT_EQ(o.rest, (std::vector<std::string>{"extra"}));
+    EXPECT_EQ(o.replay, "game.qbx");
+    EXPECT_EQ(o.speed, 0.5);
+    EXPECT_TRUE(o.hold);
+    ASSERT_TRUE(parse({"--record=game.qbx"}, o, help));
+    EXPECT_EQ(o.record, "game.qbx");
 
     ASSERT_TRUE(parse({}, o, help));
     EXPECT_FALSE(o.headless);
@@ -62,6 +68,9 @@ TEST(AppOptions, BadCommandLinesAreRefused) {
         {"--port", "COM5=/dev/ttyS4"},
         {"--port", "COM1"},
         {"--port", "COM1="},
+        {"--speed", "-1"},
+        {"--speed", "fast"},
+        {"--record", "a.qbx", "--replay", "b.qbx"},
     };
     for (const auto& args : bad) {
         AppOptions o;

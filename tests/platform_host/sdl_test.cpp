@@ -49,6 +49,7 @@ void logLine(const std::string& line) {
 
 int32_t probeMainProc(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
     if (msg == MsgChar) logLine("char " + std::to_string(wParam));
+    if (msg == MsgChar && wParam == 'q') destroyWindow(wnd);
     if (msg == MsgSysKeyDown) logLine("syskey " + std::to_string(wParam));
     if (msg == MsgLButtonDown) logLine("click " + std::to_string(lowWord(lParam)) + " " + std::to_string(highWord(lParam)));
     if (msg == MsgDestroy) postQuitMessage(0);
@@ -146,7 +147,7 @@ TEST(SdlHostUnderXvfb, KeysAltClickSerialWakeAndScreenshot) {
             return l.find("rx ping") != std::string::npos && l.find("click") != std::string::npos;
         },
         10000);
-    kill(child, SIGTERM);  // SDL turns it into a quit request, as a closed window would be
+    run(x.display(), "xdotool type q");  // the probe's own way out, so it ends the normal way
     int status = 0;
     EXPECT_TRUE(reap(child, 15000, &status));
     std::string l = readAll(log);

@@ -82,6 +82,18 @@ TEST(BitStream, AppendingBeyondTheLengthByteIsLost) {
     AppendOneBit(s, 1);
     EXPECT_EQ(s->buffer[0], 255);
     FreeBitStream(s);
+
+    // A stream full to its last bit, then fields at every offset behind it:
+    // none of them may reach back into the last data byte.
+    s = NewBitStream();
+    for (int i = 0; i < 63; i++) AppendNBits(s, 0, 32);
+    AppendNBits(s, 0, 21);
+    AppendNBits(s, 0x7, 3);
+    ASSERT_EQ(s->position, 8 * 255);
+    for (int n = 1; n <= 9; n++) AppendNBits(s, (1u << n) - 1, n);
+    EXPECT_EQ(s->buffer[0], 255);
+    EXPECT_EQ(s->buffer[255], 0xE0);
+    FreeBitStream(s);
 }
 
 }  // namespace

@@ -12,8 +12,13 @@ namespace prototest {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes Pkt(uint8_t type, const Bytes& body) {
-    Bytes out{uint8_t(0xE0 + type), uint8_t(body.size())};
-    out.insert(out.end(), body.begin(), body.end());
+    // Byte by byte: GCC 12 takes a block copy behind the two header bytes
+    // for an out-of-bounds one at -O2 and -O3 (a false positive).
+    Bytes out;
+    out.reserve(2 + body.size());
+    out.push_back(uint8_t(0xE0 + type));
+    out.push_back(uint8_t(body.size()));
+    for (uint8_t b : body) out.push_back(b);
     return out;
 }
 

@@ -271,8 +271,14 @@ TEST(RelayShell, ARealShellStartsTheRelay) {
 }
 
 TEST(RelayListen, LoopbackOnlyAndEachConnectionFindsTheModem) {
-    RelayLine refused({"--listen", "0.0.0.0:0"});
-    EXPECT_TRUE(refused.ended(2000));
+    struct Case { const char* address; bool listens; };
+    const Case cases[] = {{"0.0.0.0:0", false}, {":0", false}, {"localhost", false}, {"localhost:0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        RelayLine line({"--listen", c.address});
+        EXPECT_EQ(line.readUntil("listening on", 2000).find("listening on") != std::string::npos, c.listens);
+        EXPECT_EQ(line.ended(500), !c.listens);
+    }
 
     // A free port of this machine.
     int probe = socket(AF_INET, SOCK_STREAM, 0);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -67,33 +66,30 @@ bool reap(pid_t pid, int timeoutMs, int* status) {
     return done;
 }
 
-// Xvfb picks a free display itself and names it on a pipe once it takes
-// connections: tests that start at once never share one.
+// The server chooses the display and names it on a pipe once it listens,
+// so tests started together never race for one number.
 Xvfb::Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    int childEnd = dup(ready[1]);  // without close-on-exec: the server writes to it
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(childEnd), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
                  {});
-    close(fds[1]);
+    ::close(childEnd);
+    ::close(ready[1]);
     std::string number;
-    auto deadline = Clock::now() + std::chrono::seconds(10);
+    struct pollfd pfd {ready[0], POLLIN, 0};
     char c = 0;
-    while (pid_ > 0 && Clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty() || c != '\n') stop();
-    else display_ = ":" + number;
+    while (poll(&pfd, 1, 10000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
+    else stop();
 }
 
 Xvfb::~Xvfb() { stop(); }
 
-void Xvfb::stop() {
+void Xvfb::stop(int signal) {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     reap(pid_, 5000);
     pid_ = -1;
 }

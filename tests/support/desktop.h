@@ -1,6 +1,7 @@
 // Running programs under a real X server for tests: Xvfb on a free display,
 // child processes, and xdotool commands against them.
 #pragma once
+#include <signal.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -20,13 +21,14 @@ bool reap(pid_t pid, int timeoutMs, int* status = nullptr);
 
 class Xvfb {
 public:
-    Xvfb();  // on the first free display from :90
+    Xvfb();  // on a free display the server picks itself
     ~Xvfb();
     bool ok() const { return pid_ > 0; }
     const std::string& display() const { return display_; }
+    // Ends the server with this signal and waits for it.
+    void stop(int signal = SIGTERM);
 
 private:
-    void stop();
     pid_t pid_ = -1;
     std::string display_;
 };

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "link/console.h"
 #include "link/serial.h"
 #include "link/vtemu.h"
+#include "link/vtmodern.h"
 #include "platform/comm.h"
 #include "platform/host.h"
 #include "platform/window.h"
@@ -345,3 +347,200 @@ TEST_F(ConsoleWithShell, EchoAndClearThroughTheConsole) {
 }
 
 }  // namespace
+
+// The same console with the modern terminal, as the program's defaults choose it.
+class ModernConsole : public Console {
+protected:
+    void SetUp() override {
+        terminalOptions = {TerminalMode::Modern, 0x7F};
+        Console::SetUp();
+    }
+    void TearDown() override {
+        Console::TearDown();
+        terminalOptions = {TerminalMode::Classic, 0x7F};
+    }
+    void KeyWith(uint16_t key, bool shift, bool ctrl) {
+        plat::HostEvent ev;
+        ev.type = plat::HostEvent::KeyDown;
+        ev.key = key;
+        ev.shift = shift;
+        ev.ctrl = ctrl;
+        host_.push(ev);
+        ev.type = plat::HostEvent::KeyUp;
+        host_.push(ev);
+        PumpMessages();
+    }
+    void Mouse(plat::HostEvent::Type type, plat::Point p, uint8_t button = 0) {
+        plat::HostEvent ev;
+        ev.type = type;
+        ev.x = p.x;
+        ev.y = p.y;
+        ev.button = button;
+        host_.push(ev);
+        PumpMessages();
+    }
+    std::string Sent(size_t n) {
+        const std::vector<uint8_t> got = line_.read(n, 2000);
+        return std::string(got.begin(), got.end());
+    }
+    std::string ViewRow(int row) {
+        std::string s;
+        for (int c = 0; c < NUM_COLUMNS; ++c) s += char(VmViewCell(row, c).ch);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    // Black pixels of one text cell as drawn on the screen.
+    int InkIn(int row, int column) {
+        const plat::Point p = TextCell(row, column);
+        int n = 0;
+        for (int y = 0; y < cell_.h; ++y)
+            for (int x = 0; x < cell_.w; ++x) n += Screen().at(p.x + x, p.y + y) == 0x000000;
+        return n;
+    }
+};
+
+TEST_F(Console, ClassicNeverAnswersAndBeepsOnModes) {
+    Insert("\x1b[6n\x1b[c\x1b[?2004h");
+    EXPECT_TRUE(line_.drain(200).empty());
+    EXPECT_EQ(host_.beeps, 1);
+}
+
+TEST_F(ModernConsole, AnswersCursorPositionAndDeviceAttributesOnTheLine) {
+    Insert("\x1b[5;10H\x1b[6n");
+    EXPECT_EQ(Sent(7), "\x1b[5;10R");
+    Insert("\x1b[c");
+    EXPECT_EQ(Sent(7), "\x1b[?1;2c");  // a VT100 with advanced video
+    // Nothing of either shows, and private modes, titles and the like neither show nor beep.
+    Insert("\x1b[?2004h\x1b]0;title\x07\x1b[?25l\x1b[?25h\x1b[?1049h\x1b[?1049l");
+    EXPECT_EQ(ViewRow(4), "");
+    EXPECT_EQ(host_.beeps, 0);
+    Insert("\x07");
+    EXPECT_EQ(host_.beeps, 1);
+}
+
+struct KeyCase {
+    uint16_t key;
+    bool shift, ctrl;
+    const char* sent;
+};
+
+TEST_F(ModernConsole, KeysSendWhatAnXtermSends) {
+    const KeyCase cases[] = {
+        {plat::KeyUp, false, false, "\x1b[A"},       {plat::KeyDown, false, false, "\x1b[B"},
+        {plat::KeyRight, false, false, "\x1b[C"},    {plat::KeyLeft, false, false, "\x1b[D"},
+        {plat::KeyHome, false, false, "\x1b[H"},     {plat::KeyEnd, false, false, "\x1b[F"},
+        {plat::KeyPageUp, false, false, "\x1b[5~"},  {plat::KeyPageDown, false, false, "\x1b[6~"},
+        {plat::KeyInsert, false, false, "\x1b[2~"},  {plat::KeyDelete, false, false, "\x1b[3~"},
+        {plat::KeyF1, false, false, "\x1bOP"},       {plat::KeyF1 + 3, false, false, "\x1bOS"},
+        {plat::KeyF1 + 4, false, false, "\x1b[15~"}, {plat::KeyF1 + 11, false, false, "\x1b[24~"},
+        {plat::KeyRight, false, true, "\x1b[1;5C"},  {plat::KeyBack, false, false, "\x7f"},
+        {'H', false, true, "\x08"},                  {plat::KeyReturn, false, false, "\r"},
+        {plat::KeyTab, false, false, "\t"},          {plat::KeyEscape, false, false, "\x1b"},
+    };
+    for (const KeyCase& k : cases) {
+        KeyWith(k.key, k.shift, k.ctrl);
+        EXPECT_EQ(Sent(std::strlen(k.sent)), k.sent) << "key " << k.key;
+    }
+    Type("a");
+    EXPECT_EQ(Sent(1), "a");
+    EXPECT_TRUE(line_.drain(100).empty());
+
+    // Application cursor mode, as full-screen programs set it.
+    Insert("\x1b[?1h");
+    KeyWith(plat::KeyUp, false, false);
+    EXPECT_EQ(Sent(3), "\x1bOA");
+    terminalOptions.backspace = 0x08;
+    KeyWith(plat::KeyBack, false, false);
+    EXPECT_EQ(Sent(1), "\x08");
+}
+
+TEST_F(ModernConsole, ScrollbackKeepsAThousandLinesAndInputReturnsToTheScreen) {
+    std::string lines;
+    for (int i = 1; i <= 1100; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    for (size_t at = 0; at < lines.size(); at += 4000) Insert(lines.substr(at, 4000));
+    EXPECT_EQ(ViewRow(0), "line 1078");
+    EXPECT_EQ(VmScrollbackCount(), VM_SCROLLBACK_LINES);
+
+    KeyWith(plat::KeyPageUp, true, false);
+    EXPECT_EQ(VmViewOffset(), NUM_ROWS);
+    EXPECT_EQ(ViewRow(0), "line 1054");
+    EXPECT_EQ(ViewRow(23), "line 1077");
+    EXPECT_EQ(RowMismatches(0, "line 1054"), 0);
+    const std::string status = "Scrolled back 24 of 1000 lines (Shift+PgDn)";
+    const plat::Point s = At(5, 24 * cell_.h + cell_.h / 2);
+    EXPECT_EQ(Mismatches(Screen(), s.x, s.y, Rendered(status + std::string(NUM_COLUMNS - status.size(), '-'))), 0);
+    EXPECT_TRUE(line_.drain(100).empty());  // scrolling the view sends nothing
+
+    for (int i = 0; i < 50; ++i) KeyWith(plat::KeyPageUp, true, false);
+    EXPECT_EQ(ViewRow(0), "line 78");  // the oldest line kept
+    KeyWith(plat::KeyPageDown, true, false);
+    EXPECT_EQ(ViewRow(0), "line 102");
+
+    Type("x");
+    EXPECT_EQ(Sent(1), "x");
+    EXPECT_EQ(VmViewOffset(), 0);
+    EXPECT_EQ(ViewRow(0), "line 1078");
+}
+
+TEST_F(ModernConsole, DraggingSelectsCopiesAndTheMiddleButtonPastes) {
+    Insert("hello world\r\nsecond line");
+    const plat::Point from = TextCell(0, 6), to = TextCell(1, 6);
+    Mouse(plat::HostEvent::MouseDown, {from.x + 1, from.y + 2});
+    Mouse(plat::HostEvent::MouseMove, {to.x + 1, to.y + 2});
+    EXPECT_GT(InkIn(0, 7), cell_.w * cell_.h / 2);  // selected: drawn reversed
+    EXPECT_LT(InkIn(0, 4), cell_.w * cell_.h / 2);
+    Mouse(plat::HostEvent::MouseUp, {to.x + 1, to.y + 2});
+    EXPECT_EQ(host_.clipboardText(), "world\nsecond");
+    EXPECT_TRUE(line_.drain(100).empty());
+
+    host_.setClipboardText("one\ntwo\r\n");
+    Mouse(plat::HostEvent::MouseDown, At(100, 100), 2);
+    EXPECT_EQ(Sent(8), "one\rtwo\r");
+
+    // Bracketed paste once the host asked for it; Shift+Insert pastes too.
+    Insert("\x1b[?2004h");
+    KeyWith(plat::KeyInsert, true, false);
+    EXPECT_EQ(Sent(20), "\x1b[200~one\rtwo\r\x1b[201~");
+}
+
+TEST_F(ModernConsole, DrawsLinesGlyphsQuestionMarksBoldAndReverse) {
+    // A line-drawing vertical, a character the font has (e acute), one it has not, bold, reverse.
+    Insert("\x1b(0x\x1b(B\xc3\xa9\xe4\xb8\xad\x1b[1mB\x1b[0mB\x1b[7mR");
+    const plat::Point v = TextCell(0, 0);
+    int column = 0;
+    for (int y = 0; y < cell_.h; ++y) column += Screen().at(v.x + cell_.w / 2, v.y + y) == 0x000000;
+    EXPECT_EQ(column, cell_.h);  // a line through the whole cell
+    const plat::Point e = TextCell(0, 1), wide = TextCell(0, 2);
+    EXPECT_EQ(Mismatches(Screen(), e.x, e.y, Rendered("\xe9")), 0);
+    EXPECT_EQ(Mismatches(Screen(), wide.x, wide.y, Rendered("?")), 0);
+    EXPECT_GT(InkIn(0, 4), InkIn(0, 5));  // bold B against plain B
+    EXPECT_GT(InkIn(0, 6), cell_.w * cell_.h / 2);
+}
+
+// The far end is a shell on an exec: line, started after the console chose its terminal.
+class ModernConsoleWithShell : public ModernConsole {
+protected:
+    std::string PortDevice() override { return "exec:PS1='$ ' ENV= exec sh -i"; }
+};
+
+TEST_F(ModernConsoleWithShell, ShellSeesAnXtermOfTheScreensSizeAndEchoes) {
+    SerialClose();
+    SerialOpen();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto runUntil = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            const int16_t n = SerialPoll();
+            if (n > 0) InsertConsole(inbuf, n);
+            if (n <= 0) poll(nullptr, 0, 10);
+            PumpMessages();
+        }
+        return done();
+    };
+    ASSERT_TRUE(runUntil([this] { return ViewRow(0) == "$"; })) << ViewRow(0);
+    Type("echo $TERM $(stty size)");
+    Key(plat::KeyReturn);
+    // The line's own echo shows the command; no stair-steps: each line starts at the left.
+    ASSERT_TRUE(runUntil([this] { return ViewRow(2) == "$"; })) << ViewRow(0) << "\n" << ViewRow(1);
+    EXPECT_EQ(ViewRow(0), "$ echo $TERM $(stty size)");
+    EXPECT_EQ(ViewRow(1), "xterm 24 80");
+}

@@ -78,7 +78,8 @@ int ClassOfKey(uint8_t key) {
 
 }  // namespace
 
-Battle::Battle(uint32_t seed, int bots) : rng_(seed), ships_(SlotCount), botCount_(std::clamp(bots, 0, SlotCount - 1)) {
+Battle::Battle(uint32_t seed, int bots)
+    : rng_(seed), ships_(SlotCount), botCount_(std::clamp(bots, 0, SlotCount)), botTarget_(botCount_) {
     for (int race = 0; race < 4; ++race)
         for (int i = 0; i < 10; ++i) {
             const PlanetSeat& s = seats[i];
@@ -94,8 +95,9 @@ Battle::Battle(uint32_t seed, int bots) : rng_(seed), ships_(SlotCount), botCoun
             planets_.push_back(p);
         }
     for (int i = 0; i < botCount_; ++i) {
-        ships_[i + 1].name = botNames[i % 20];
-        SpawnBot(i + 1);
+        const int slot = (i + 1) % SlotCount;  // slot 0 stays free for a player while it can
+        ships_[size_t(slot)].name = botNames[i % 20];
+        SpawnBot(slot);
     }
 }
 
@@ -151,47 +153,112 @@ int Battle::OpenRaces() const {
     return mask;
 }
 
-bool Battle::Join(int race, int cls, const std::string& name) {
-    if (race < 0 || race > 3 || !(OpenRaces() & (1 << race))) return false;
-    if (player_ < 0) {
-        for (int i = 0; i < SlotCount && player_ < 0; ++i)
-            if (!ships_[size_t(i)].present) player_ = i;
-        if (player_ < 0) return false;
+int Battle::Players() const {
+    return int(std::count_if(ships_.begin(), ships_.end(), [](const Ship& s) { return s.present && !s.bot; }));
+}
+
+bool Battle::Human(int slot) const {
+    return slot >= 0 && slot < SlotCount && ships_[size_t(slot)].present && !ships_[size_t(slot)].bot;
+}
+
+uint32_t Battle::RaceSlots(int race) const {
+    uint32_t mask = 0;
+    for (int i = 0; i < SlotCount; ++i)
+        if (ships_[size_t(i)].present && ships_[size_t(i)].race == race) mask |= 1u << i;
+    return mask;
+}
+
+// A free slot; else one of a bot that is away (it stays away), else one a
+// flying bot gives up.
+int Battle::ClaimSlot() {
+    for (int i = 0; i < SlotCount; ++i) {
+        const Ship& s = ships_[size_t(i)];
+        if (!s.present && !(s.bot && s.awayTicks > 0)) return i;
     }
-    Ship& s = ships_[size_t(player_)];
+    for (int i = 0; i < SlotCount; ++i)
+        if (ships_[size_t(i)].bot && !ships_[size_t(i)].present) return i;
+    for (int i = 0; i < SlotCount; ++i)
+        if (ships_[size_t(i)].bot) {
+            Dismiss(i);
+            return i;
+        }
+    return -1;
+}
+
+int Battle::Join(int slot, int race, int cls, const std::string& name) {
+    if (race < 0 || race > 3 || !(OpenRaces() & (1 << race))) return -1;
+    if (slot < 0) {
+        slot = ClaimSlot();
+        if (slot < 0) return -1;
+        ships_[size_t(slot)].war = 15;
+    }
+    Ship& s = ships_[size_t(slot)];
     s.bot = false;
+    s.awayTicks = 0;
     s.race = race;
     s.cls = std::clamp(cls, 0, SHIP_CLASS_COUNT - 1);
     s.name = name;
     PlaceAtHome(s);
-    playerExploded_ = false;
-    changedPlayers_ |= 1u << player_;
-    fullRefresh_ = true;
-    Tell(KIND_ALL, "GOD->ALL  " + Label(player_) + "(" + name + ") joins the " + teamName[race] + " in a " +
-                       ShipClassName(int16_t(s.cls)));
-    return true;
+    changedPlayers_ |= 1u << slot;
+    fullRefresh_ |= 1u << slot;
+    Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(slot) + "(" + name + ") joins the " + teamName[race] + " in a " +
+                                 ShipClassName(int16_t(s.cls)));
+    return slot;
 }
 
-void Battle::Leave() {
-    if (player_ < 0) return;
-    Ship& s = ships_[size_t(player_)];
+void Battle::Vacate(int slot) {
+    Ship& s = ships_[size_t(slot)];
     s.present = s.alive = false;
-    leftSlots_ |= 1u << player_;
+    s.awayTicks = 0;
+    leftSlots_ |= 1u << slot;
     for (Ship& o : ships_) {
-        if (o.tractor == player_) o.tractor = -1;
-        if (o.lockShip == player_) o.lockShip = -1;
-        if (o.aiTarget == player_) o.aiTarget = -1;
+        if (o.tractor == slot) o.tractor = -1;
+        if (o.lockShip == slot) o.lockShip = -1;
+        if (o.aiTarget == slot) o.aiTarget = -1;
     }
-    player_ = -1;
+}
+
+void Battle::Leave(int slot) {
+    if (Human(slot)) Vacate(slot);
+}
+
+// A bot leaves for good, making room.
+void Battle::Dismiss(int slot) {
+    if (ships_[size_t(slot)].present)
+        Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(slot) + "(" + ships_[size_t(slot)].name + ") has left the game");
+    Vacate(slot);
+    ships_[size_t(slot)].bot = false;
+}
+
+void Battle::SetBots(int n) { botTarget_ = std::clamp(n, 0, SlotCount); }
+
+void Battle::KeepBots() {
+    int bots = 0, away = -1, flying = -1, free = -1;
+    for (int i = 0; i < SlotCount; ++i) {
+        const Ship& s = ships_[size_t(i)];
+        const bool waiting = s.bot && !s.present && s.awayTicks > 0;
+        bots += s.bot && (s.present || waiting);
+        if (waiting) away = i;
+        else if (s.bot && s.present) flying = i;
+        else if (!s.present && free < 0) free = i;
+    }
+    if (bots > botTarget_) {
+        Dismiss(away >= 0 ? away : flying);
+    } else if (bots < botTarget_ && free >= 0) {
+        ships_[size_t(free)].name = botNames[Rand(20)];
+        SpawnBot(free);
+        Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(free) + "(" + ships_[size_t(free)].name + ") joins the " +
+                                     teamName[ships_[size_t(free)].race]);
+    }
 }
 
 bool Battle::Hostile(int a, int b) const {
     const Ship& sa = ships_[size_t(a)];
     const Ship& sb = ships_[size_t(b)];
     if (sa.race == sb.race) return false;
-    if (a == player_) return warMask_ & (1 << sb.race);
-    if (b == player_) return warMask_ & (1 << sa.race);
-    return true;
+    if (sa.bot && sb.bot) return true;
+    // Between a player and anyone: a war either player has declared.
+    return (!sa.bot && (sa.war & (1 << sb.race))) || (!sb.bot && (sb.war & (1 << sa.race)));
 }
 
 int Battle::NearestShip(double wx, double wy, int exceptRace, double maxDist, int exceptSlot) const {
@@ -217,10 +284,10 @@ int Battle::NearestPlanet(double wx, double wy, double maxDist) const {
 }
 
 void Battle::Warn(int slot, const std::string& text) {
-    if (slot == player_) notes_.push_back({true, 0, text});
+    if (!ships_[size_t(slot)].bot) notes_.push_back({true, 0, text, 1u << slot});
 }
 
-void Battle::Tell(int kind, const std::string& text) { notes_.push_back({false, kind, text}); }
+void Battle::Tell(int kind, uint32_t to, const std::string& text) { notes_.push_back({false, kind, text, to}); }
 
 // --- the step -----------------------------------------------------------------
 
@@ -231,7 +298,7 @@ void Battle::Step() {
         if (s.bot && !s.present && s.awayTicks > 0 && --s.awayTicks == 0) {
             s.name = botNames[Rand(20)];
             SpawnBot(i);
-            Tell(KIND_ALL, "GOD->ALL  " + Label(i) + "(" + s.name + ") joins the " + teamName[s.race]);
+            Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(i) + "(" + s.name + ") joins the " + teamName[s.race]);
         } else if (s.bot && s.present && !s.alive && --s.respawn <= 0) {
             SpawnBot(i);
         }
@@ -246,15 +313,15 @@ void Battle::Step() {
     for (Beam& b : beams_) --b.ticks;
     std::erase_if(beams_, [](const Beam& b) { return b.ticks <= 0; });
     if (tick_ % 250 == 0 && botCount_ > 0) {
-        int slot = 1 + Rand(botCount_);
+        int slot = (1 + Rand(botCount_)) % SlotCount;
         const Ship& s = ships_[size_t(slot)];
-        if (s.alive) {
+        if (s.alive && s.bot) {
             bool team = Rand(2);
-            Tell(team ? KIND_TEAM : KIND_ALL, Label(slot) + "->" + (team ? teamName[s.race] : "ALL") + "  " +
-                                                 chatter[Rand(int(std::size(chatter)))]);
-            if (team && (player_ < 0 || s.race != ships_[size_t(player_)].race)) notes_.pop_back();
+            Tell(team ? KIND_TEAM : KIND_ALL, team ? RaceSlots(s.race) : AllSlots,
+                 Label(slot) + "->" + (team ? teamName[s.race] : "ALL") + "  " + chatter[Rand(int(std::size(chatter)))]);
         }
     }
+    KeepBots();
 }
 
 void Battle::StepShip(int slot) {
@@ -320,7 +387,7 @@ void Battle::StepShip(int slot) {
             else {
                 p.owner = s.race;
                 p.armies = 1;
-                Tell(KIND_ALL, std::string("GOD->ALL  ") + PlanetName(int16_t(pi)) + " taken over by " + Label(slot) +
+                Tell(KIND_ALL, AllSlots, std::string("GOD->ALL  ") + PlanetName(int16_t(pi)) + " taken over by " + Label(slot) +
                                    "(" + s.name + ")");
             }
         } else {
@@ -451,7 +518,7 @@ void Battle::Hit(int victim, int attacker, int amount) {
     }
     s.damage += amount;
     s.lastHitBy = attacker;
-    if (victim == player_ && amount > 0) Warn(victim, "Hull hit: " + std::to_string(amount) + " damage");
+    if (amount > 0) Warn(victim, "Hull hit: " + std::to_string(amount) + " damage");
     if (s.damage >= MaxDamage(s.cls)) Explode(victim);
 }
 
@@ -474,28 +541,27 @@ void Battle::Explode(int slot) {
     } else {
         text += "was destroyed";
     }
-    notes_.push_back({false, KIND_KILL, text});
+    Tell(KIND_KILL, AllSlots, text);
     changedPlayers_ |= 1u << slot;
     for (Ship& o : ships_) {
         if (o.tractor == slot) o.tractor = -1;
         if (o.lockShip == slot) o.lockShip = -1;
     }
-    if (slot == player_) {
-        playerExploded_ = true;
-    } else if (Rand(4) == 0) {
+    if (!s.bot) return;  // the player's relay sees the ship gone
+    if (Rand(4) == 0) {
         s.present = false;
         s.awayTicks = 100;
         leftSlots_ |= 1u << slot;
-        Tell(KIND_ALL, "GOD->ALL  " + Label(slot) + "(" + s.name + ") has left the game");
+        Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(slot) + "(" + s.name + ") has left the game");
     } else {
         s.respawn = 50;
     }
 }
 
-void Battle::KillPlayer() {
-    if (player_ < 0) return;
-    ships_[size_t(player_)].lastHitBy = -1;
-    Explode(player_);
+void Battle::KillPlayer(int slot) {
+    if (!Human(slot)) return;
+    ships_[size_t(slot)].lastHitBy = -1;
+    Explode(slot);
 }
 
 // --- the player's keys ----------------------------------------------------------
@@ -674,7 +740,7 @@ void Battle::Lock(int slot, double wx, double wy) {
     }
 }
 
-void Battle::Info(double wx, double wy, bool toMessages) {
+void Battle::Info(int slot, double wx, double wy, bool toMessages) {
     int t = NearestShip(wx, wy, -1, 3000, -1);
     int p = NearestPlanet(wx, wy, 4000);
     std::string text;
@@ -690,13 +756,13 @@ void Battle::Info(double wx, double wy, bool toMessages) {
     } else {
         text = "Nothing there";
     }
-    if (toMessages) Tell(KIND_SELF, "GOD->" + Label(player_) + " " + text);
-    else Warn(player_, text);
+    if (toMessages) Tell(KIND_SELF, 1u << slot, "GOD->" + Label(slot) + " " + text);
+    else Warn(slot, text);
 }
 
-void Battle::Key(uint8_t key, bool aimed, int window, int px, int py) {
-    if (player_ < 0 || !ships_[size_t(player_)].alive) return;
-    Ship& s = ships_[size_t(player_)];
+void Battle::Key(int slot, uint8_t key, bool aimed, int window, int px, int py) {
+    if (!Human(slot) || !ships_[size_t(slot)].alive) return;
+    Ship& s = ships_[size_t(slot)];
     double wx = s.x, wy = s.y;
     if (aimed && window == 0) {
         wx = s.x + (px - TacSize / 2) * TacScale;
@@ -709,7 +775,7 @@ void Battle::Key(uint8_t key, bool aimed, int window, int px, int py) {
     if (s.refitPending) {
         s.refitPending = false;
         if (ClassOfKey(key) >= 0) {
-            Refit(player_, key);
+            Refit(slot, key);
             return;
         }
     }
@@ -728,112 +794,120 @@ void Battle::Key(uint8_t key, bool aimed, int window, int px, int py) {
         s.wantDir = aim;
         s.orbit = s.lockShip = s.lockPlanet = -1;
         break;
-    case 'l': Lock(player_, wx, wy); break;
-    case 'o': Orbit(player_); break;
+    case 'l': Lock(slot, wx, wy); break;
+    case 'o': Orbit(slot); break;
     case 's':
     case 'u': s.shieldUp = !s.shieldUp && !s.repairing; break;
     case '[': s.shieldUp = false; break;
     case ']': s.shieldUp = !s.repairing; break;
-    case 't': FireTorp(player_, aim, false); break;
-    case 'f': FireTorp(player_, aim, true); break;
-    case 'p': FirePhaser(player_, aim); break;
-    case 'b': Bomb(player_); break;
-    case 'z': SetBeam(player_, 0); break;
-    case 'x': SetBeam(player_, 1); break;
-    case 'd': Detonate(player_, false); break;
-    case 'D': Detonate(player_, true); break;
+    case 't': FireTorp(slot, aim, false); break;
+    case 'f': FireTorp(slot, aim, true); break;
+    case 'p': FirePhaser(slot, aim); break;
+    case 'b': Bomb(slot); break;
+    case 'z': SetBeam(slot, 0); break;
+    case 'x': SetBeam(slot, 1); break;
+    case 'd': Detonate(slot, false); break;
+    case 'D': Detonate(slot, true); break;
     case 'c':
         s.cloaked = !s.cloaked;
-        Warn(player_, s.cloaked ? "Cloaking device engaged" : "Cloaking device disengaged");
+        Warn(slot, s.cloaked ? "Cloaking device engaged" : "Cloaking device disengaged");
         break;
     case 'r':
         s.refitPending = true;
-        Warn(player_, "Refit: choose the class (s d c b a o g)");
+        Warn(slot, "Refit: choose the class (s d c b a o g)");
         break;
-    case 'T': Tractor(player_, wx, wy, false); break;
-    case 'y': Tractor(player_, wx, wy, true); break;
+    case 'T': Tractor(slot, wx, wy, false); break;
+    case 'y': Tractor(slot, wx, wy, true); break;
     case 'R':
         s.repairing = !s.repairing;
         if (s.repairing) s.shieldUp = false, s.wantSpeed = 0;
-        Warn(player_, s.repairing ? "Repairing: engines and weapons offline" : "Repairs stopped");
+        Warn(slot, s.repairing ? "Repairing: engines and weapons offline" : "Repairs stopped");
         break;
     case 'E':
-        Tell(KIND_TEAM, Label(player_) + "->" + teamName[s.race] + "  Help! Emergency at " +
-                            PlanetName(int16_t(std::max(0, NearestPlanet(s.x, s.y, 1e9)))));
+        Tell(KIND_TEAM, RaceSlots(s.race), Label(slot) + "->" + teamName[s.race] + "  Help! Emergency at " +
+                                               PlanetName(int16_t(std::max(0, NearestPlanet(s.x, s.y, 1e9)))));
         break;
-    case 'i': Info(wx, wy, false); break;
-    case 'I': Info(wx, wy, true); break;
-    case '=': fullRefresh_ = true; break;
+    case 'i': Info(slot, wx, wy, false); break;
+    case 'I': Info(slot, wx, wy, true); break;
+    case '=': fullRefresh_ |= 1u << slot; break;
     default:
         if (key >= '0' && key <= '9') setSpeed(key - '0');
         break;
     }
 }
 
-void Battle::PlayerMessage(uint8_t address, const std::string& raw) {
-    if (player_ < 0) return;
+void Battle::PlayerMessage(int slot, uint8_t address, const std::string& raw) {
+    if (!Human(slot)) return;
     std::string text;
     for (char c : raw)
         if (c >= 32 && c < 127 && text.size() < 80) text += c;
-    const Ship& me = ships_[size_t(player_)];
-    const std::string self = Label(player_);
+    Ship& me = ships_[size_t(slot)];
+    const std::string self = Label(slot);
+    const uint32_t selfBit = 1u << slot;
     if (address == 'w') {
         bool peace = false;
         for (char c : text) {
             int race = c == 'f' ? 0 : c == 'r' ? 1 : c == 'k' ? 2 : c == 'o' ? 3 : -1;
             if (c == '/') peace = true;
             if (race >= 0 && race != me.race) {
-                warMask_ = peace ? warMask_ & ~(1 << race) : warMask_ | (1 << race);
+                me.war = peace ? me.war & ~(1 << race) : me.war | (1 << race);
                 peace = false;
             }
         }
         std::string war;
         for (int r = 0; r < 4; ++r)
-            if (r != me.race && (warMask_ & (1 << r))) war += std::string(" ") + teamName[r];
-        Tell(KIND_SELF, "GOD->" + self + " At war with:" + (war.empty() ? std::string(" nobody") : war));
+            if (r != me.race && (me.war & (1 << r))) war += std::string(" ") + teamName[r];
+        Tell(KIND_SELF, selfBit, "GOD->" + self + " At war with:" + (war.empty() ? std::string(" nobody") : war));
         return;
     }
     std::string to;
-    int kind = KIND_SELF;
+    int kind = KIND_SELF, echoKind = KIND_SELF;
+    uint32_t recipients = 0;
     int recipient = -1;
-    if (address == 'A') to = "ALL", kind = KIND_ALL;
-    else if (address == 'G') to = "GOD";
-    else if (const char* t = std::strchr("FRKO", address); t && address) to = teamName[t - "FRKO"], kind = t - "FRKO" == me.race ? KIND_TEAM : KIND_SELF;
-    else if (const char* id = std::strchr(ShipIdLabel, address); id && address && id - ShipIdLabel < SlotCount) {
+    if (address == 'A') {
+        to = "ALL", kind = KIND_ALL, recipients = AllSlots;
+    } else if (address == 'G') {
+        to = "GOD";
+    } else if (const char* t = std::strchr("FRKO", address); t && address) {
+        const int race = int(t - "FRKO");
+        to = teamName[race], kind = KIND_TEAM, recipients = RaceSlots(race);
+        if (race == me.race) echoKind = KIND_TEAM;
+    } else if (const char* id = std::strchr(ShipIdLabel, address); id && address && id - ShipIdLabel < SlotCount) {
         recipient = int(id - ShipIdLabel);
         if (!ships_[size_t(recipient)].present) {
-            Warn(player_, std::string("No such player: ") + char(address));
+            Warn(slot, std::string("No such player: ") + char(address));
             return;
         }
-        to = Label(recipient);
+        to = Label(recipient), recipients = 1u << recipient;
     } else {
-        Warn(player_, "Unknown message address");
+        Warn(slot, "Unknown message address");
         return;
     }
-    Tell(kind, self + "->" + to + "  " + text);
-    if (address == 'G') Tell(KIND_SELF, "GOD->" + self + " Your message has been noted");
-    if (recipient >= 0 && recipient != player_ && ships_[size_t(recipient)].bot)
-        Tell(KIND_SELF, to + "->" + self + " " + (Hostile(recipient, player_) ? "You'll never catch me!" : "Roger that"));
+    const std::string line = self + "->" + to + "  " + text;
+    if (recipients) Tell(kind, recipients, line);
+    if (!(recipients & selfBit)) Tell(echoKind, selfBit, line);  // the sender sees what went out
+    if (address == 'G') Tell(KIND_SELF, selfBit, "GOD->" + self + " Your message has been noted");
+    if (recipient >= 0 && recipient != slot && ships_[size_t(recipient)].bot)
+        Tell(KIND_SELF, selfBit, to + "->" + self + " " + (Hostile(recipient, slot) ? "You'll never catch me!" : "Roger that"));
 }
 
-void Battle::ResetStats() {
-    if (player_ < 0) return;
-    Ship& s = ships_[size_t(player_)];
+void Battle::ResetStats(int slot) {
+    if (!Human(slot)) return;
+    Ship& s = ships_[size_t(slot)];
     s.kills = s.wins = s.losses = 0;
-    changedPlayers_ |= 1u << player_;
-    Tell(KIND_SELF, "GOD->" + Label(player_) + " Your statistics have been reset");
+    changedPlayers_ |= 1u << slot;
+    Tell(KIND_SELF, 1u << slot, "GOD->" + Label(slot) + " Your statistics have been reset");
 }
 
-// --- what the relay reads -------------------------------------------------------
+// --- what the relays read -------------------------------------------------------
 
-std::vector<Note> Battle::TakeNotes() { return std::exchange(notes_, {}); }
-uint64_t Battle::TakeChangedPlanets() { return std::exchange(changedPlanets_, 0); }
-uint32_t Battle::TakeLeftSlots() { return std::exchange(leftSlots_, 0); }
-uint32_t Battle::TakeChangedPlayers() { return std::exchange(changedPlayers_, 0); }
-bool Battle::TakeFullRefresh() { return std::exchange(fullRefresh_, false); }
+Changes Battle::TakeChanges() {
+    return {std::exchange(notes_, {}), std::exchange(changedPlanets_, 0), std::exchange(leftSlots_, 0),
+            std::exchange(changedPlayers_, 0), std::exchange(fullRefresh_, 0)};
+}
 
-bool Battle::ToTactical(double wx, double wy, int& px, int& py) const {
-    const Ship& me = ships_[size_t(player_)];
+bool Battle::ToTactical(int viewer, double wx, double wy, int& px, int& py) const {
+    const Ship& me = ships_[size_t(viewer)];
     px = int(std::floor((wx - me.x) / TacScale)) + TacSize / 2;
     py = int(std::floor((wy - me.y) / TacScale)) + TacSize / 2;
     return px >= 0 && py >= 0 && px < TacSize && py < TacSize;
@@ -841,13 +915,13 @@ bool Battle::ToTactical(double wx, double wy, int& px, int& py) const {
 
 int Battle::ToGalactic(double w) { return std::clamp(int(w * (GalSize - 1) / GalaxySize), 0, GalSize - 1); }
 
-int Battle::Alert() const {
-    if (player_ < 0) return 2;
-    const Ship& me = ships_[size_t(player_)];
+int Battle::Alert(int slot) const {
+    if (!Human(slot)) return 2;
+    const Ship& me = ships_[size_t(slot)];
     double nearest = 1e9;
     for (int i = 0; i < SlotCount; ++i) {
         const Ship& o = ships_[size_t(i)];
-        if (o.alive && i != player_ && Hostile(player_, i) && !o.cloaked) nearest = std::min(nearest, Dist(me.x, me.y, o.x, o.y));
+        if (o.alive && i != slot && Hostile(slot, i) && !o.cloaked) nearest = std::min(nearest, Dist(me.x, me.y, o.x, o.y));
     }
     return nearest < 7000 ? 0 : nearest < 12000 ? 1 : 2;
 }

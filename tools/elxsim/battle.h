@@ -1,5 +1,5 @@
 // The practice battle: 40 planets, computer-flown ships of every race and
-// class, and the player's ship, stepped ten times a second.
+// class, and the players' ships, stepped ten times a second.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -16,6 +16,7 @@ constexpr int SlotCount = 20;
 constexpr int PlanetCount = 40;
 constexpr int TickMs = 100;
 constexpr int Independent = 4;
+constexpr uint32_t AllSlots = (1u << SlotCount) - 1;
 
 enum MsgKind { KIND_ALL = 1, KIND_TEAM = 2, KIND_SELF = 4, KIND_KILL = 8 };
 
@@ -49,6 +50,7 @@ struct Ship {
     unsigned kills = 0, wins = 0, losses = 0;  // kills in hundredths
     int lastHitBy = -1;
     std::string name;
+    int war = 15;                 // races a player is at war with
     int respawn = 0;              // ticks until a dead bot flies again
     int awayTicks = 0;            // ticks until a bot that left comes back
     int aiTarget = -1, aiTimer = 0;
@@ -71,49 +73,61 @@ struct Note {
     bool warning;                 // to the warning line, else a message
     int kind;                     // MsgKind of a message
     std::string text;
+    uint32_t to;                  // the slots it concerns
+};
+
+// What happened since the last TakeChanges; each player's relay picks its share.
+struct Changes {
+    std::vector<Note> notes;
+    uint64_t planets = 0;
+    uint32_t left = 0;            // slots that left the game
+    uint32_t players = 0;         // slots whose player-list line changed
+    uint32_t refresh = 0;         // slots that want the whole galaxy again
 };
 
 class Battle {
 public:
     explicit Battle(uint32_t seed, int bots);
 
-    // The player joins in a free slot; false when the race is not open.
-    bool Join(int race, int cls, const std::string& name);
-    void Leave();
+    // A player's ship in `slot`, or in a free one when it is -1 (a bot
+    // makes room when none is free). The slot, or -1 when the race is not open.
+    int Join(int slot, int race, int cls, const std::string& name);
+    void Leave(int slot);
+    // Computer-flown ships come and go, one a step, until there are n of them.
+    void SetBots(int n);
     void Step();
 
     // Game keys, with the pointer in the window's pixels when `aimed`.
-    void Key(uint8_t key, bool aimed, int window, int px, int py);
-    void PlayerMessage(uint8_t address, const std::string& text);
-    void ResetStats();
-    void KillPlayer();
+    void Key(int slot, uint8_t key, bool aimed, int window, int px, int py);
+    void PlayerMessage(int slot, uint8_t address, const std::string& text);
+    void ResetStats(int slot);
+    void KillPlayer(int slot);
 
     int RaceCount(int race) const;
     int OpenRaces() const;
-    int PlayerSlot() const { return player_; }
-    const Ship& PlayerShip() const { return ships_[player_]; }
+    int Players() const;
     const std::vector<Ship>& Ships() const { return ships_; }
     const std::vector<Planet>& Planets() const { return planets_; }
     const std::vector<Torp>& Torps() const { return torps_; }
     const std::vector<Explosion>& Explosions() const { return explosions_; }
     const std::vector<Beam>& Beams() const { return beams_; }
-    bool PlayerExploded() const { return playerExploded_; }
 
-    // What happened since the last call.
-    std::vector<Note> TakeNotes();
-    uint64_t TakeChangedPlanets();
-    uint32_t TakeLeftSlots();
-    uint32_t TakeChangedPlayers();
-    bool TakeFullRefresh();
+    Changes TakeChanges();
 
-    // World to window pixels; false when off the tactical view.
-    bool ToTactical(double wx, double wy, int& px, int& py) const;
+    // World to the viewer's window pixels; false when off its tactical view.
+    bool ToTactical(int viewer, double wx, double wy, int& px, int& py) const;
     static int ToGalactic(double w);
 
-    int Alert() const;
+    int Alert(int slot) const;
 
 private:
     void SpawnBot(int slot);
+    void KeepBots();
+    int ClaimSlot();
+    void Vacate(int slot);
+    void Dismiss(int slot);
+    bool Human(int slot) const;
+    uint32_t RaceSlots(int race) const;
     void PlaceAtHome(Ship& s);
     void StepShip(int slot);
     void StepBot(int slot);
@@ -130,9 +144,9 @@ private:
     void Detonate(int slot, bool own);
     void Tractor(int slot, double wx, double wy, bool pressor);
     void Lock(int slot, double wx, double wy);
-    void Info(double wx, double wy, bool toMessages);
+    void Info(int slot, double wx, double wy, bool toMessages);
     void Warn(int slot, const std::string& text);
-    void Tell(int kind, const std::string& text);
+    void Tell(int kind, uint32_t to, const std::string& text);
     std::string Label(int slot) const;
     int NearestShip(double wx, double wy, int exceptRace, double maxDist, int exceptSlot) const;
     int NearestPlanet(double wx, double wy, double maxDist) const;
@@ -146,15 +160,13 @@ private:
     std::vector<Explosion> explosions_;
     std::vector<Beam> beams_;
     std::vector<Note> notes_;
-    int player_ = -1;
-    int botCount_;
+    int botCount_;                // bots at the start, in slots 1..
+    int botTarget_;
     int nextCombo_ = 0;
-    int warMask_ = 15;            // races the player is at war with
-    bool playerExploded_ = false;
     uint64_t changedPlanets_ = 0;
     uint32_t leftSlots_ = 0;
     uint32_t changedPlayers_ = 0;
-    bool fullRefresh_ = false;
+    uint32_t fullRefresh_ = 0;
     unsigned tick_ = 0;
 };
 

@@ -22,11 +22,19 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-Host::Host(const HostOptions& options, uint32_t now) : options_(options) {
-    if (options_.startInRelay) {
-        phase_ = Phase::Relay;
-        relay_ = std::make_unique<Relay>(options_.relay, "guest", now);
+Host::Host(const HostOptions& options, uint32_t now, Arena* shared) : options_(options), shared_(shared) {
+    if (options_.startInRelay) StartRelay("guest", now);
+}
+
+void Host::StartRelay(const std::string& name, uint32_t now) {
+    phase_ = Phase::Relay;
+    relay_.reset();
+    Arena* arena = shared_;
+    if (!arena) {
+        own_ = std::make_unique<Arena>(options_.relay.seed, options_.relay.bots, false, now);
+        arena = own_.get();
     }
+    relay_ = std::make_unique<Relay>(options_.relay, *arena, name, now);
 }
 
 void Host::Say(const std::string& text) { out_.insert(out_.end(), text.begin(), text.end()); }
@@ -148,8 +156,7 @@ void Host::ShellCommand(const std::string& cmd, uint32_t now) {
     if (word.empty()) {
         Prompt();
     } else if (word == options_.relayCommand) {
-        phase_ = Phase::Relay;
-        relay_ = std::make_unique<Relay>(options_.relay, login_.empty() ? "guest" : login_, now);
+        StartRelay(login_.empty() ? "guest" : login_, now);
         Tick(now);
     } else if (word == "exit" || word == "logout") {
         Say("\r\nNO CARRIER\r\n");

@@ -18,7 +18,9 @@ struct HostOptions {
 
 class Host {
 public:
-    Host(const HostOptions& options, uint32_t now);
+    // The relay plays in `shared` when given (a server's one battle), else
+    // in a battle of its own that starts with it.
+    Host(const HostOptions& options, uint32_t now, Arena* shared = nullptr);
 
     void Feed(const uint8_t* bytes, size_t n, uint32_t now);
     void Tick(uint32_t now);
@@ -27,6 +29,8 @@ public:
     Bytes TakeOutput();
     // Only when started as the relay: it has quit.
     bool Ended() const { return ended_; }
+    // Still dialling, logging in or at the shell prompt.
+    bool InDialogue() const { return phase_ != Phase::Relay; }
 
 private:
     enum class Phase { Modem, Login, Password, Shell, Relay };
@@ -37,6 +41,7 @@ private:
     void ShellCommand(const std::string& cmd, uint32_t now);
     void Say(const std::string& text);
     void Prompt();
+    void StartRelay(const std::string& name, uint32_t now);
 
     HostOptions options_;
     Phase phase_ = Phase::Modem;
@@ -45,6 +50,8 @@ private:
     bool lastWasCr_ = false;
     bool ended_ = false;
     Bytes out_;
+    Arena* shared_;
+    std::unique_ptr<Arena> own_;    // declared before the relay, which plays in it
     std::unique_ptr<Relay> relay_;
 };
 

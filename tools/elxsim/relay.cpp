@@ -32,13 +32,31 @@ size_t FixedLength(uint8_t code) {
     }
 }
 
-bool Later(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
-
 }  // namespace
 
-Relay::Relay(const RelayOptions& options, std::string playerName, uint32_t now)
-    : options_(options), name_(std::move(playerName)), battle_(options.seed, options.bots), lastStep_(now),
-      nextEntry_(now) {}
+Relay::Relay(const RelayOptions& options, Arena& arena, const std::string& playerName, uint32_t now)
+    : options_(options), arena_(arena), battle_(arena.battle()), name_(arena.Enter(this, playerName)), nextEntry_(now) {}
+
+Relay::~Relay() {
+    Leave();
+    arena_.Exit(this);
+}
+
+void Relay::Leave() {
+    battle_.Leave(slot_);
+    slot_ = -1;
+}
+
+void Relay::Absorb(const Changes& c) {
+    changedPlanets_ |= c.planets;
+    leftSlots_ |= c.left;
+    changedPlayers_ |= c.players;
+    if (slot_ < 0) return;
+    const uint32_t me = 1u << slot_;
+    fullRefresh_ |= (c.refresh & me) != 0;
+    for (const Note& n : c.notes)
+        if (n.to & me) notes_.push_back(n);
+}
 
 void Relay::Feed(const uint8_t* bytes, size_t n, uint32_t now) {
     pending_.insert(pending_.end(), bytes, bytes + n);
@@ -57,7 +75,7 @@ size_t Relay::ParseOne(const uint8_t* p, size_t n, uint32_t now) {
     if (code == CP_MSG) {
         const uint8_t* end = n > 2 ? std::find(p + 2, p + n, uint8_t(0x04)) : p + n;
         if (end == p + n) return n > LongestMessage ? n : 0;
-        if (phase_ == Phase::Play) battle_.PlayerMessage(p[1], std::string(p + 2, end));
+        if (phase_ == Phase::Play) battle_.PlayerMessage(slot_, p[1], std::string(p + 2, end));
         return size_t(end - p) + 1;
     }
     const size_t len = FixedLength(code);
@@ -77,9 +95,9 @@ size_t Relay::ParseOne(const uint8_t* p, size_t n, uint32_t now) {
     case CP_RATE: rate_ = std::clamp(9 - int(p[1]), 1, 5); break;
     case CP_PLAYERLIST:
         playerList_ = p[1] != 0;
-        if (playerList_ && phase_ == Phase::Play) SendPlayers(0xFFFFF);
+        if (playerList_ && phase_ == Phase::Play) SendPlayers(AllSlots);
         break;
-    case CP_RESETSTATS: battle_.ResetStats(); break;
+    case CP_RESETSTATS: battle_.ResetStats(slot_); break;
     case CP_MSGFILTER: messageKinds_ = p[1] & 15; break;
     case CP_WARNINGS: warnings_ = p[1] != 0; break;
     }
@@ -94,19 +112,22 @@ void Relay::OnEntry(uint8_t choice, uint32_t now) {
         return;
     }
     if (code % 4 == 0 && code / 4 < 6) lastClass_ = code / 4;
-    if (battle_.Join(race, lastClass_, name_)) StartPlay(now);
+    const int slot = battle_.Join(slot_, race, lastClass_, name_);
+    if (slot < 0) return;
+    slot_ = slot;
+    StartPlay(now);
     // A refused choice gets no answer: the entry packets go on.
 }
 
 void Relay::OnKey(uint8_t key, bool aimed, int window, int x, int y) {
     if (phase_ != Phase::Play) return;
     if (key == 'Q') Quit();
-    else battle_.Key(key, aimed, window, x, y);
+    else battle_.Key(slot_, key, aimed, window, x, y);
 }
 
 void Relay::Quit() {
     for (int i = 0; i < QuitPackets; ++i) PutEmpty(out_, PK_QUIT);
-    battle_.Leave();
+    Leave();
     phase_ = Phase::Done;
 }
 
@@ -115,28 +136,28 @@ void Relay::StartPlay(uint32_t now) {
     phase_ = Phase::Play;
     phaseStart_ = now;
     nextUpdate_ = now;
-    battle_.TakeNotes();  // what happened while choosing is old news
+    arena_.Dispatch();
+    notes_.clear();  // what happened while choosing is old news
     PutText(out_, PK_MSG, "GOD->ALL  Welcome to the practice battle. Press h for the keys.");
 }
 
 void Relay::Tick(uint32_t now) {
     if (phase_ == Phase::Done) return;
-    for (int steps = 0; Later(now, lastStep_ + TickMs) && steps < 50; ++steps) {
-        lastStep_ += TickMs;
-        battle_.Step();
-    }
-    if (Later(now, lastStep_ + TickMs)) lastStep_ = now;  // a long stall is not caught up
+    arena_.Tick(now);
     switch (phase_) {
     case Phase::Entry:
         if (Later(now, nextEntry_)) {
             SendEntry();
             nextEntry_ = now + EntryIntervalMs;
         }
-        battle_.TakeNotes();
+        notes_.clear();
         break;
     case Phase::Play:
-        if (options_.dieAfterMs > 0 && Later(now, phaseStart_ + uint32_t(options_.dieAfterMs))) battle_.KillPlayer();
-        if (battle_.PlayerExploded()) {
+        if (options_.dieAfterMs > 0 && Later(now, phaseStart_ + uint32_t(options_.dieAfterMs))) {
+            battle_.KillPlayer(slot_);
+            arena_.Dispatch();
+        }
+        if (!battle_.Ships()[size_t(slot_)].alive) {
             phase_ = Phase::Dying;
             phaseStart_ = now;
         }
@@ -144,7 +165,9 @@ void Relay::Tick(uint32_t now) {
     case Phase::Dying:
         if (Later(now, nextUpdate_)) {
             SendUpdate();
-            nextUpdate_ = now + 1000u / uint32_t(rate_);
+            // Paced from the last due time, so the loop's wake-ups do not slow the rate.
+            const uint32_t period = 1000u / uint32_t(rate_);
+            nextUpdate_ = Later(now, nextUpdate_ + period) ? now + period : nextUpdate_ + period;
         }
         if (phase_ == Phase::Dying && Later(now, phaseStart_ + DyingMs)) {
             PutEmpty(out_, PK_DEAD);
@@ -153,7 +176,7 @@ void Relay::Tick(uint32_t now) {
         }
         break;
     case Phase::Dead:
-        battle_.TakeNotes();
+        notes_.clear();
         if (Later(now, phaseStart_ + DeadMs)) {
             phase_ = Phase::Entry;
             nextEntry_ = now;
@@ -170,15 +193,15 @@ void Relay::SendEntry() {
 }
 
 void Relay::SendUpdate() {
-    const Ship& me = battle_.PlayerShip();
-    const int own = battle_.PlayerSlot();
+    const Ship& me = battle_.Ships()[size_t(slot_)];
+    const int own = slot_;
     int x, y;
     PutEmpty(out_, PK_BEGIN);
 
     std::vector<ShipRec> ships;
     for (int i = 0; i < SlotCount; ++i) {
         const Ship& s = battle_.Ships()[size_t(i)];
-        if (!s.alive || !battle_.ToTactical(s.x, s.y, x, y)) continue;
+        if (!s.alive || !battle_.ToTactical(slot_, s.x, s.y, x, y)) continue;
         int heading = ((s.dir + 8) / 16) % 16;
         bool cloak = s.cloaked || s.cloakPhase > 0;
         ships.push_back({x, y, s.cloakPhase, cloak, i == own, s.shieldUp, i, s.race * 96 + s.cls * 16 + heading});
@@ -188,7 +211,7 @@ void Relay::SendUpdate() {
     std::vector<PlanetRec> planets;
     for (int i = 0; i < PlanetCount; ++i) {
         const Planet& p = battle_.Planets()[size_t(i)];
-        if (battle_.ToTactical(p.x, p.y, x, y))
+        if (battle_.ToTactical(slot_, p.x, p.y, x, y))
             planets.push_back({x, y, p.owner, (p.agri ? 1 : 0) | (p.repair ? 2 : 0) | (p.fuel ? 4 : 0), i});
     }
     PutPlanets(out_, planets);
@@ -197,7 +220,7 @@ void Relay::SendUpdate() {
     // client asked for TCP only; one update may mix both forms.
     std::vector<TorpRec> bytes, enemy, friendly, plasma;
     for (const Torp& t : battle_.Torps()) {
-        if (!battle_.ToTactical(t.x, t.y, x, y)) continue;
+        if (!battle_.ToTactical(slot_, t.x, t.y, x, y)) continue;
         const bool hostile = t.race != me.race;
         TorpRec r{x, y, t.plasma, hostile};
         if (!udp_ || t.owner == own) bytes.push_back(r);
@@ -211,13 +234,13 @@ void Relay::SendUpdate() {
 
     std::vector<ExpRec> explosions;
     for (const Explosion& e : battle_.Explosions())
-        if (battle_.ToTactical(e.x, e.y, x, y)) explosions.push_back({x, y, e.kind, e.frame});
+        if (battle_.ToTactical(slot_, e.x, e.y, x, y)) explosions.push_back({x, y, e.kind, e.frame});
     if (!explosions.empty()) PutExplosions(out_, explosions);
 
     std::vector<LineRec> lines;
     for (const Beam& b : battle_.Beams()) {
         int x1, y1, x2, y2;
-        bool a = battle_.ToTactical(b.x1, b.y1, x1, y1), c = battle_.ToTactical(b.x2, b.y2, x2, y2);
+        bool a = battle_.ToTactical(slot_, b.x1, b.y1, x1, y1), c = battle_.ToTactical(slot_, b.x2, b.y2, x2, y2);
         if (a && c && lines.size() < 24) lines.push_back({x1, y1, x2, y2, b.race});
     }
     if (!lines.empty()) PutLines(out_, lines);
@@ -229,7 +252,7 @@ void Relay::SendUpdate() {
 }
 
 void Relay::SendStatus() {
-    const Ship& s = battle_.PlayerShip();
+    const Ship& s = battle_.Ships()[size_t(slot_)];
     const auto pct = [](int v, int max) { return std::clamp(v * 100 / std::max(max, 1), 0, 127); };
     StatusRec r{};
     r.shield = pct(s.shield, ShipInfoTable[s.cls][STATUS_SHIELD]);
@@ -239,7 +262,7 @@ void Relay::SendStatus() {
     r.warp = std::min(15, s.speed);
     r.wtemp = std::min(15, s.wtemp / 10);
     r.etemp = std::min(15, s.etemp / 10);
-    r.alert = battle_.Alert();
+    r.alert = battle_.Alert(slot_);
     r.beam = s.beam;
     r.repair = s.repairing;
     r.tractor = s.tractor >= 0;
@@ -249,7 +272,7 @@ void Relay::SendStatus() {
 }
 
 void Relay::SendGalaxy() {
-    const bool full = battle_.TakeFullRefresh();
+    const bool full = std::exchange(fullRefresh_, false);
     if (full) {
         std::vector<GPlanetRec> recs;
         for (const Planet& p : battle_.Planets())
@@ -258,7 +281,8 @@ void Relay::SendGalaxy() {
         PutGPlanets(out_, recs);
     }
     // The full packet only adds flag bits, so deltas set the exact four.
-    const uint64_t changed = full ? (uint64_t(1) << PlanetCount) - 1 : battle_.TakeChangedPlanets();
+    const uint64_t changed = full ? (uint64_t(1) << PlanetCount) - 1 : changedPlanets_;
+    changedPlanets_ = 0;
     std::vector<PlanetDeltaRec> deltas;
     for (int i = 0; i < PlanetCount; ++i) {
         if (!(changed & (uint64_t(1) << i))) continue;
@@ -274,8 +298,8 @@ void Relay::SendGalaxy() {
     }
     PutGShips(out_, ships);
 
-    if (uint32_t left = battle_.TakeLeftSlots()) PutDeadPlayers(out_, left);
-    uint32_t players = battle_.TakeChangedPlayers() | (full ? 0xFFFFF : 0);
+    if (uint32_t left = std::exchange(leftSlots_, 0)) PutDeadPlayers(out_, left);
+    uint32_t players = std::exchange(changedPlayers_, 0) | (full ? AllSlots : 0);
     listCursor_ = (listCursor_ + 1) % SlotCount;
     players |= 1u << listCursor_;  // one line refreshed per update
     if (playerList_) SendPlayers(players);
@@ -292,7 +316,7 @@ void Relay::SendPlayers(uint32_t slots) {
 }
 
 void Relay::SendNotes() {
-    for (const Note& n : battle_.TakeNotes()) {
+    for (const Note& n : std::exchange(notes_, {})) {
         if (n.warning) {
             if (warnings_) PutText(out_, PK_WARNING, n.text);
         } else if (messageKinds_ & n.kind) {

@@ -1,6 +1,7 @@
 // The relay phase: reads the client's packets and plays the battle back to
 // it as entry, update, status, text and control packets.
 #pragma once
+#include "arena.h"
 #include "battle.h"
 #include "wire.h"
 
@@ -18,13 +19,20 @@ struct RelayOptions {
 
 class Relay {
 public:
-    Relay(const RelayOptions& options, std::string playerName, uint32_t now);
+    // Plays in the arena's battle, under a name no other relay there has.
+    Relay(const RelayOptions& options, Arena& arena, const std::string& playerName, uint32_t now);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
 
     void Feed(const uint8_t* bytes, size_t n, uint32_t now);
     void Tick(uint32_t now);
     // The quit packets have gone out: the shell has the line again.
     bool Finished() const { return phase_ == Phase::Done; }
     Bytes TakeOutput() { return std::exchange(out_, {}); }
+    const std::string& Name() const { return name_; }
+    // The arena's news: this relay keeps what concerns its player.
+    void Absorb(const Changes& changes);
 
 private:
     enum class Phase { Entry, Play, Dying, Dead, Done };
@@ -37,18 +45,26 @@ private:
     void SendEntry();
     void SendUpdate();
     void SendGalaxy();
-    void SendNotes();
     void SendPlayers(uint32_t slots);
     void SendStatus();
 
+    void Leave();
+    void SendNotes();
+
     RelayOptions options_;
+    Arena& arena_;
+    Battle& battle_;
     std::string name_;
-    Battle battle_;
+    int slot_ = -1;               // the player's ship, kept from one life to the next
     Phase phase_ = Phase::Entry;
     Bytes out_;
     Bytes pending_;               // client bytes of an unfinished packet
     int lastClass_ = 2;           // a race click names no class: keep the last one
-    uint32_t lastStep_, nextEntry_, nextUpdate_ = 0, phaseStart_ = 0;
+    std::vector<Note> notes_;     // for this player, not sent yet
+    uint64_t changedPlanets_ = 0;
+    uint32_t leftSlots_ = 0, changedPlayers_ = 0;
+    bool fullRefresh_ = false;
+    uint32_t nextEntry_, nextUpdate_ = 0, phaseStart_ = 0;
     int rate_ = 5;                // updates a second
     bool warnings_ = true, playerList_ = true, udp_ = true;
     int messageKinds_ = 15;

@@ -1,0 +1,42 @@
+// Arbitrary bytes in arbitrary chunks into the modern terminal: after every
+// chunk the cursor lies on the screen and every cell of the view, scrolled
+// back or not, reads as a character; the selection's text can be taken.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "link/vtemu.h"
+#include "link/vtmodern.h"
+
+namespace {
+
+void CheckView() {
+    const VmCursor c = VmCursorPosition();
+    if (c.row < 0 || c.row >= NUM_ROWS || c.column < 0 || c.column >= NUM_COLUMNS) std::abort();
+    for (int r = 0; r < NUM_ROWS; ++r)
+        for (int col = 0; col < NUM_COLUMNS; ++col)
+            if (VmViewCell(r, col).ch > 0x10FFFF) std::abort();
+}
+
+// One byte before each chunk: its length (small values as they are, large
+// ones stretched up to a full read), and in its top bits a scroll of the view.
+size_t ChunkLength(uint8_t b) { return b < 192 ? b : size_t(b - 191) * 64; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    VmInit();
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t control = data[at++];
+        const size_t n = std::min(ChunkLength(control), size - at);
+        VmProcess(data + at, int16_t(n));
+        at += n;
+        VmScrollView((control & 0x0F) - 4);
+        VmSelect(control % NUM_ROWS, control % 81, int(n) % NUM_ROWS, int(n) % 81);
+        CheckView();
+        VmSelectedText();
+    }
+    return 0;
+}

@@ -1,0 +1,440 @@
+// The modern terminal: libvterm parses the host's bytes onto its 24 x 80
+// screen; this module keeps the lines that scroll off the top, the view and
+// the selection, turns keys into what an xterm sends, and draws the cells in
+// the console's font and colours.
+#include "link/vtmodern.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/serial.h"
+#include "link/vtemu.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int OutOfSight = -100;
+
+VTerm* vt = nullptr;
+VTermScreen* screen = nullptr;
+bool cursorVisible = true;
+
+// The scrollback: a ring of the lines pushed off the top, newest at `newest`.
+VmCell scrollback[VM_SCROLLBACK_LINES][NUM_COLUMNS];
+int scrollbackCount = 0;
+int newest = -1;
+int viewOffset = 0;
+
+// The start of a UTF-8 character that a read cut off, kept for the next
+// read: the library would show a broken character for either half.
+uint8_t held[4];
+int heldCount = 0;
+
+int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+void Write(const uint8_t* p, size_t n) {
+    if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+}
+
+// How many bytes at the end of a read begin a character that is not complete.
+size_t CutTail(const uint8_t* p, size_t n) {
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const uint8_t b = p[n - back];
+        if (IsContinuation(b)) continue;
+        return b >= 0xC0 && Utf8Length(b) > int(back) ? back : 0;
+    }
+    return 0;
+}
+
+// Completes the held character with the read's first bytes; returns how many it took.
+size_t CompleteHeld(const uint8_t* p, size_t n) {
+    size_t taken = 0;
+    while (heldCount < Utf8Length(held[0]) && taken < n && IsContinuation(p[taken])) held[heldCount++] = p[taken++];
+    const bool waiting = heldCount < Utf8Length(held[0]) && taken == n;
+    if (!waiting) {
+        Write(held, size_t(heldCount));
+        heldCount = 0;
+    }
+    return taken;
+}
+
+// Bytes for the library with any character cut by the end of a read held back.
+void Feed(const uint8_t* bytes, size_t n) {
+    if (heldCount > 0) {
+        const size_t taken = CompleteHeld(bytes, n);
+        bytes += taken;
+        n -= taken;
+    }
+    const size_t tail = CutTail(bytes, n);
+    Write(bytes, n - tail);
+    std::memcpy(held + heldCount, bytes + n - tail, tail);
+    heldCount += int(tail);
+}
+
+// Application program command, privacy message and start-of-string strings
+// (ESC _, ESC ^, ESC X up to ESC \) are dropped here: the library would
+// print their text. Their ESC may end one read and the rest follow in the next.
+enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
+Strings strings = Strings::Outside;
+const uint8_t Esc = 0x1B;
+
+bool StartsString(uint8_t b) { return b == '_' || b == '^' || b == 'X'; }
+
+const uint8_t* FindEsc(const uint8_t* p, const uint8_t* end) {
+    return static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
+}
+
+// Feeds the bytes up to a string's start and returns where the string's text begins.
+const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
+    for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
+        if (esc + 1 < end && !StartsString(esc[1])) continue;
+        Feed(p, size_t(esc - p));
+        if (esc + 1 == end) {
+            strings = Strings::AfterEsc;
+            return end;
+        }
+        strings = Strings::Inside;
+        return esc + 2;
+    }
+    Feed(p, size_t(end - p));
+    return end;
+}
+
+// Skips a string's text and returns where the bytes after it begin.
+const uint8_t* SkipString(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* esc = FindEsc(p, end);
+    if (!esc) return end;
+    if (esc + 1 == end) {
+        strings = Strings::InsideAfterEsc;
+        return end;
+    }
+    strings = Strings::Outside;
+    // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
+    return esc[1] == '\\' ? esc + 2 : esc;
+}
+
+// The ESC that ended the previous read, now that the byte after it is known.
+const uint8_t* AfterHeldEsc(const uint8_t* p) {
+    const bool inside = strings == Strings::InsideAfterEsc;
+    if (!inside && StartsString(*p)) {
+        strings = Strings::Inside;
+        return p + 1;
+    }
+    strings = Strings::Outside;
+    if (inside && *p == '\\') return p + 1;
+    Feed(&Esc, 1);
+    return p;
+}
+
+void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
+    while (p < end) {
+        switch (strings) {
+        case Strings::Outside: p = FeedUpToString(p, end); break;
+        case Strings::Inside: p = SkipString(p, end); break;
+        default: p = AfterHeldEsc(p); break;
+        }
+    }
+}
+
+struct CellPos {
+    int row, column;
+};
+bool selecting = false;
+CellPos selectionStart, selectionEnd;
+
+VmCell CellOf(const VTermScreenCell& c) {
+    // A wide character's second half and an empty cell both show as blank.
+    const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
+    return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
+}
+
+int PushLine(int cols, const VTermScreenCell* cells, void*) {
+    newest = (newest + 1) % VM_SCROLLBACK_LINES;
+    scrollbackCount = std::min(scrollbackCount + 1, VM_SCROLLBACK_LINES);
+    VmCell* line = scrollback[newest];
+    for (int c = 0; c < NUM_COLUMNS; ++c) line[c] = c < cols ? CellOf(cells[c]) : VmCell{' ', 0};
+    // A view into the scrollback stays on the same lines while new ones arrive.
+    if (viewOffset > 0) viewOffset = std::min(viewOffset + 1, scrollbackCount);
+    return 1;
+}
+
+int SetProperty(VTermProp prop, VTermValue* value, void*) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) cursorVisible = value->boolean;
+    return 1;
+}
+
+int Bell(void*) {
+    plat::messageBeep();
+    return 1;
+}
+
+const VTermScreenCallbacks Callbacks = {
+    nullptr,      // damage: the console repaints whole after every chunk
+    nullptr,      // moverect
+    nullptr,      // movecursor: read when drawing
+    SetProperty,  // titles and the rest are swallowed
+    Bell,
+    nullptr,  // resize: the screen keeps its size
+    PushLine,
+    nullptr,  // popline: the screen never grows
+};
+
+void SendToHost(const char* bytes, size_t len, void*) {
+    while (len > 0) {
+        const int16_t n = int16_t(std::min<size_t>(len, 0x7FFF));
+        SerialWrite(bytes, n);
+        bytes += n;
+        len -= size_t(n);
+    }
+}
+
+const VmCell& ScrollbackLine(int back, int column) {
+    const int slot = ((newest - (back - 1)) % VM_SCROLLBACK_LINES + VM_SCROLLBACK_LINES) % VM_SCROLLBACK_LINES;
+    return scrollback[slot][column];
+}
+
+void BackToLive() {
+    viewOffset = 0;
+    VmClearSelection();
+}
+
+void AppendUtf8(std::string& out, uint32_t ch) {
+    if (ch < 0x80) {
+        out += char(ch);
+        return;
+    }
+    const int tail = ch < 0x800 ? 1 : ch < 0x10000 ? 2 : 3;
+    static const uint8_t lead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += char(lead[tail] | (ch >> (6 * tail)));
+    for (int i = tail - 1; i >= 0; --i) out += char(0x80 | ((ch >> (6 * i)) & 0x3F));
+}
+
+bool Before(CellPos a, CellPos b) { return a.row != b.row ? a.row < b.row : a.column < b.column; }
+
+bool Selected(int row, int column) {
+    if (!VmHasSelection()) return false;
+    const CellPos first = Before(selectionEnd, selectionStart) ? selectionEnd : selectionStart;
+    const CellPos last = Before(selectionEnd, selectionStart) ? selectionStart : selectionEnd;
+    const CellPos p{row, column};
+    return !Before(p, first) && Before(p, last);
+}
+
+// --- drawing -------------------------------------------------------------
+
+// Which of the four arms from the cell's centre a box-drawing character
+// has; heavy, double, dashed and rounded forms are drawn as light lines.
+enum : uint8_t { ArmLeft = 1, ArmRight = 2, ArmUp = 4, ArmDown = 8 };
+struct BoxRange {
+    uint32_t from, to;
+    uint8_t arms;
+};
+constexpr uint8_t Horizontal = ArmLeft | ArmRight, Vertical = ArmUp | ArmDown;
+const BoxRange BoxRanges[] = {
+    {0x2500, 0x2501, Horizontal},        {0x2502, 0x2503, Vertical},          {0x2504, 0x2505, Horizontal},
+    {0x2506, 0x2507, Vertical},          {0x2508, 0x2509, Horizontal},        {0x250A, 0x250B, Vertical},
+    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown}, {0x2514, 0x2517, ArmRight | ArmUp},
+    {0x2518, 0x251B, ArmLeft | ArmUp},   {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
+    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp}, {0x253C, 0x254B, Horizontal | Vertical},
+    {0x254C, 0x254D, Horizontal},        {0x254E, 0x254F, Vertical},          {0x2550, 0x2550, Horizontal},
+    {0x2551, 0x2551, Vertical},          {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
+    {0x2558, 0x255A, ArmRight | ArmUp},  {0x255B, 0x255D, ArmLeft | ArmUp},   {0x255E, 0x2560, Vertical | ArmRight},
+    {0x2561, 0x2563, Vertical | ArmLeft}, {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
+    {0x256A, 0x256C, Horizontal | Vertical}, {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
+    {0x256F, 0x256F, ArmLeft | ArmUp},   {0x2570, 0x2570, ArmRight | ArmUp},  {0x2574, 0x2574, ArmLeft},
+    {0x2575, 0x2575, ArmUp},             {0x2576, 0x2576, ArmRight},          {0x2577, 0x2577, ArmDown},
+    {0x2578, 0x2578, ArmLeft},           {0x2579, 0x2579, ArmUp},             {0x257A, 0x257A, ArmRight},
+    {0x257B, 0x257B, ArmDown},
+};
+
+uint8_t BoxArms(uint32_t ch) {
+    for (const BoxRange& r : BoxRanges)
+        if (ch >= r.from && ch <= r.to) return r.arms;
+    return 0;
+}
+
+void Line(plat::Dc* dc, int x0, int y0, int x1, int y1) {
+    plat::moveTo(dc, x0, y0);
+    plat::lineTo(dc, x1, y1);
+}
+
+void DrawBox(plat::Dc* dc, int x, int y, const VmLayout& l, uint8_t arms, plat::Color ink) {
+    plat::Pen pen{plat::PenStyle::Solid, ink};
+    plat::Pen* previous = plat::selectPen(dc, &pen);
+    const int cx = x + l.cellWidth / 2, cy = y + l.lineHeight / 2;
+    if (arms & ArmLeft) Line(dc, x, cy, cx + 1, cy);
+    if (arms & ArmRight) Line(dc, cx, cy, x + l.cellWidth, cy);
+    if (arms & ArmUp) Line(dc, cx, y, cx, cy + 1);
+    if (arms & ArmDown) Line(dc, cx, cy, cx, y + l.lineHeight);
+    plat::selectPen(dc, previous);
+}
+
+void DrawCell(plat::Dc* dc, plat::Font* font, const VmLayout& l, int row, int column, plat::Color ink,
+              plat::Color paper) {
+    const VmCell cell = VmViewCell(row, column);
+    const bool inverse = ((cell.attrs & VmReverse) != 0) != Selected(row, column);
+    const plat::Color fg = inverse ? paper : ink, bg = inverse ? ink : paper;
+    const int x = l.left + column * l.cellWidth, y = l.top + row * l.lineHeight;
+    const plat::Brush background{false, bg};
+    plat::fillRect(dc, {x, y, x + l.cellWidth, y + l.lineHeight}, &background);
+    if (const uint8_t arms = BoxArms(cell.ch)) {
+        DrawBox(dc, x, y, l, arms, fg);
+        return;
+    }
+    const uint32_t shown = plat::fontHasChar(font, cell.ch) ? cell.ch : '?';
+    plat::setTextColor(dc, fg);
+    plat::textOutChar(dc, x, y, shown);
+    // Bold is the glyph struck twice, one pixel apart.
+    if (cell.attrs & VmBold) plat::textOutChar(dc, x + 1, y, shown);
+}
+
+void DrawStatus(plat::Dc* dc, const VmLayout& l) {
+    char status[NUM_COLUMNS + 1];
+    std::memset(status, '-', NUM_COLUMNS);
+    if (viewOffset > 0) {
+        const int n = std::snprintf(status, sizeof status, "Scrolled back %d of %d lines (Shift+PgDn)", viewOffset,
+                                    scrollbackCount);
+        status[n] = '-';
+    }
+    plat::textOut(dc, l.statusLeft, l.statusTop, status, NUM_COLUMNS);
+}
+
+}  // namespace
+
+void VmInit() {
+    if (vt) vterm_free(vt);
+    vt = vterm_new(NUM_ROWS, NUM_COLUMNS);
+    vterm_set_utf8(vt, 1);
+    vterm_output_set_callback(vt, SendToHost, nullptr);
+    screen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(screen, &Callbacks, nullptr);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+    cursorVisible = true;
+    heldCount = 0;
+    strings = Strings::Outside;
+    scrollbackCount = 0;
+    newest = -1;
+    viewOffset = 0;
+    selecting = false;
+}
+
+void VmProcess(const uint8_t* bytes, int16_t count) {
+    if (vt && count > 0) FeedOutsideStrings(bytes, bytes + count);
+}
+
+void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
+    plat::Font* previous = plat::selectFont(dc, font);
+    const plat::Color ink = plat::textColor(dc), paper = plat::bkColor(dc);
+    // Each cell's background is filled first, so glyphs go on transparent.
+    const plat::BkMode mode = plat::setBkMode(dc, plat::BkMode::Transparent);
+    for (int r = 0; r < NUM_ROWS; ++r)
+        for (int c = 0; c < NUM_COLUMNS; ++c) DrawCell(dc, font, layout, r, c, ink, paper);
+    plat::setTextColor(dc, ink);
+    plat::setBkMode(dc, mode);
+    DrawStatus(dc, layout);
+    const VmCursor cursor = VmCursorPosition();
+    if (cursor.visible)
+        plat::setCaretPos(layout.left + cursor.column * layout.cellWidth, layout.top + cursor.row * layout.lineHeight);
+    else
+        plat::setCaretPos(OutOfSight, OutOfSight);
+    plat::selectFont(dc, previous);
+}
+
+void VmChar(uint8_t code) {
+    if (!vt) return;
+    BackToLive();
+    vterm_keyboard_unichar(vt, code, VTERM_MOD_NONE);
+}
+
+bool VmKey(uint16_t key, bool shift, bool ctrl) {
+    VTermKey k = VTERM_KEY_NONE;
+    switch (key) {
+    case plat::KeyUp: k = VTERM_KEY_UP; break;
+    case plat::KeyDown: k = VTERM_KEY_DOWN; break;
+    case plat::KeyLeft: k = VTERM_KEY_LEFT; break;
+    case plat::KeyRight: k = VTERM_KEY_RIGHT; break;
+    case plat::KeyHome: k = VTERM_KEY_HOME; break;
+    case plat::KeyEnd: k = VTERM_KEY_END; break;
+    case plat::KeyPageUp: k = VTERM_KEY_PAGEUP; break;
+    case plat::KeyPageDown: k = VTERM_KEY_PAGEDOWN; break;
+    case plat::KeyInsert: k = VTERM_KEY_INS; break;
+    case plat::KeyDelete: k = VTERM_KEY_DEL; break;
+    default:
+        if (key >= plat::KeyF1 && key < plat::KeyF1 + 12) k = VTermKey(VTERM_KEY_FUNCTION(key - plat::KeyF1 + 1));
+        break;
+    }
+    if (k == VTERM_KEY_NONE || !vt) return false;
+    BackToLive();
+    vterm_keyboard_key(vt, k, VTermModifier((shift ? VTERM_MOD_SHIFT : 0) | (ctrl ? VTERM_MOD_CTRL : 0)));
+    return true;
+}
+
+void VmPaste(const std::string& text) {
+    if (!vt || text.empty()) return;
+    BackToLive();
+    std::string typed;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        typed += text[i] == '\n' ? '\r' : text[i];
+    }
+    vterm_keyboard_start_paste(vt);
+    SendToHost(typed.data(), typed.size(), nullptr);
+    vterm_keyboard_end_paste(vt);
+}
+
+void VmScrollView(int lines) {
+    viewOffset = std::clamp(viewOffset + lines, 0, scrollbackCount);
+    VmClearSelection();
+}
+
+int VmViewOffset() { return viewOffset; }
+
+int VmScrollbackCount() { return scrollbackCount; }
+
+void VmSelect(int fromRow, int fromColumn, int toRow, int toColumn) {
+    selecting = true;
+    selectionStart = {std::clamp(fromRow, 0, NUM_ROWS - 1), std::clamp(fromColumn, 0, int(NUM_COLUMNS))};
+    selectionEnd = {std::clamp(toRow, 0, NUM_ROWS - 1), std::clamp(toColumn, 0, int(NUM_COLUMNS))};
+}
+
+void VmClearSelection() { selecting = false; }
+
+bool VmHasSelection() {
+    return selecting && (selectionStart.row != selectionEnd.row || selectionStart.column != selectionEnd.column);
+}
+
+std::string VmSelectedText() {
+    std::string text;
+    bool firstRow = true;
+    for (int r = 0; r < NUM_ROWS; ++r) {
+        std::string line;
+        bool any = false;
+        for (int c = 0; c < NUM_COLUMNS; ++c) {
+            if (!Selected(r, c)) continue;
+            any = true;
+            AppendUtf8(line, VmViewCell(r, c).ch);
+        }
+        if (!any) continue;
+        if (!firstRow) text += '\n';
+        firstRow = false;
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line;
+    }
+    return text;
+}
+
+VmCell VmViewCell(int row, int column) {
+    if (row < viewOffset) return ScrollbackLine(viewOffset - row, column);
+    VTermScreenCell cell;
+    if (!screen || !vterm_screen_get_cell(screen, VTermPos{row - viewOffset, column}, &cell)) return {' ', 0};
+    return CellOf(cell);
+}
+
+VmCursor VmCursorPosition() {
+    VTermPos pos{0, 0};
+    if (vt) vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return {pos.row + viewOffset, pos.col, cursorVisible && viewOffset == 0};
+}

@@ -1,0 +1,175 @@
+// The modern terminal's screen on recorded output of real programs: at
+// points through each stream the 24 x 80 grid of characters, bold and
+// reverse equals what a reference libvterm screen shows for the same bytes,
+// however the stream is cut into reads; what should not show, does not;
+// and nothing beeps but a BEL of its own.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hosts/headless_host.h"
+#include "link/vtemu.h"
+#include "link/vtmodern.h"
+#include "platform/host.h"
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(QBX_SOURCE_DIR) + "/tests/terminal/streams/" + name + ".bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AppendUtf8(std::string& out, uint32_t ch) {
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (ch < 0x800) {
+        out += char(0xC0 | ch >> 6);
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        out += char(0xE0 | ch >> 12);
+        out += char(0x80 | (ch >> 6 & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string ViewRow(int row) {
+    std::string s;
+    for (int c = 0; c < NUM_COLUMNS; ++c) AppendUtf8(s, VmViewCell(row, c).ch);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+std::string ViewScreen() {
+    std::string s;
+    for (int r = 0; r < NUM_ROWS; ++r) s += ViewRow(r) + "\n";
+    return s;
+}
+
+size_t FirstString(const std::string& s) {
+    size_t first = std::string::npos;
+    for (const char* start : {"\x1b_", "\x1b^", "\x1bX"}) first = std::min(first, s.find(start));
+    return first;
+}
+
+// The screen a plain libvterm terminal of the same size and modes shows.
+class Reference {
+public:
+    Reference() : vt_(vterm_new(NUM_ROWS, NUM_COLUMNS)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Reference() { vterm_free(vt_); }
+    // The library of this version prints the text of application program
+    // command, privacy message and start-of-string strings, which a terminal
+    // swallows (as the modern one does): they are cut out here first.
+    void feed(const uint8_t* p, size_t n) {
+        std::string s(reinterpret_cast<const char*>(p), n);
+        for (size_t at; (at = FirstString(s)) != std::string::npos;) s.erase(at, s.find("\x1b\\", at + 2) + 2 - at);
+        vterm_input_write(vt_, s.data(), s.size());
+    }
+    VmCell cell(int row, int column) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
+        return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
+    }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// Cells of the modern terminal's view that differ from the reference, listed for the failure message.
+std::string Differences(const Reference& ref) {
+    std::string out;
+    for (int r = 0; r < NUM_ROWS; ++r)
+        for (int c = 0; c < NUM_COLUMNS; ++c) {
+            const VmCell got = VmViewCell(r, c), want = ref.cell(r, c);
+            if (got.ch != want.ch || got.attrs != want.attrs)
+                out += "(" + std::to_string(r) + "," + std::to_string(c) + ") got U+" + std::to_string(got.ch) + "/" +
+                       std::to_string(got.attrs) + " want U+" + std::to_string(want.ch) + "/" +
+                       std::to_string(want.attrs) + "\n";
+        }
+    return out;
+}
+
+struct StreamCase {
+    const char* name;
+    int beeps;                         // BELs of the stream's own, outside any string
+    std::vector<std::string> shown;    // texts some row of the final screen holds
+    std::vector<std::string> hidden;   // texts no row holds at any point
+};
+
+void PrintTo(const StreamCase& sc, std::ostream* os) { *os << sc.name; }
+
+// Sequences and strings that a terminal swallows; seen on a screen they are stray characters.
+const std::vector<std::string> Stray = {"[?", "\x1b", "]0;", "2004", "title", "(B", "(0"};
+
+class Streams : public ::testing::TestWithParam<StreamCase> {
+protected:
+    void SetUp() override {
+        plat::setHost(&host_);
+        host_.setManualClock(true);
+    }
+    void TearDown() override { plat::setHost(nullptr); }
+    void ExpectNothingStray(const StreamCase& sc, size_t at) {
+        const std::string screen = ViewScreen();
+        for (const std::string& s : Stray) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
+        for (const std::string& s : sc.hidden) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
+    }
+    plat::HeadlessHost host_;
+};
+
+// The modern terminal takes reads of one byte, seven and a whole receive
+// buffer, so sequences, UTF-8 characters and strings are cut everywhere;
+// the reference takes each stretch between two checkpoints whole.
+TEST_P(Streams, ScreenMatchesTheReferenceThroughout) {
+    const StreamCase& sc = GetParam();
+    const std::vector<uint8_t> bytes = Fixture(sc.name);
+    ASSERT_FALSE(bytes.empty()) << sc.name;
+    for (const size_t read : {size_t(1), size_t(7), size_t(4096)}) {
+        SCOPED_TRACE("reads of " + std::to_string(read));
+        VmInit();
+        host_.beeps = 0;
+        Reference ref;
+        constexpr size_t Checkpoint = 350;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t stop = std::min(at + Checkpoint, bytes.size());
+            ref.feed(bytes.data() + at, stop - at);
+            for (; at < stop; at += std::min(read, stop - at))
+                VmProcess(bytes.data() + at, int16_t(std::min(read, stop - at)));
+            ASSERT_EQ(Differences(ref), "") << sc.name << " after " << at << " bytes\n" << ViewScreen();
+            ExpectNothingStray(sc, at);
+        }
+        const std::string screen = ViewScreen();
+        for (const std::string& s : sc.shown) EXPECT_NE(screen.find(s), std::string::npos) << s << "\n" << screen;
+        EXPECT_EQ(host_.beeps, sc.beeps);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, Streams,
+    ::testing::Values(
+        // Prompts with a title and bracketed paste; a command line and an output line longer than the screen wrap.
+        StreamCase{"bash_session", 0,
+                   {"root@host:/usr$ echo one two three\none two three\n",
+                    std::string(80, 'x') + "\n" + std::string(20, 'x') + " and more\n", "share  src\n"},
+                   {"demo"}},
+        StreamCase{"top", 0, {}, {}},
+        StreamCase{"less", 1, {}, {}},
+        StreamCase{"vim", 0, {}, {}},
+        // The line-drawing set, a scroll region, insert and delete of characters and lines.
+        StreamCase{"line_drawing", 0, {"┌────┬────┐\n│ ab  │    │\n└────┴────┘\n"}, {"lqq", "mqq"}},
+        // A wide character's second cell is blank.
+        StreamCase{"utf8", 0, {"café naïve über\n✓ check αβγ 中 文  end\n┌─┐\n└─┘\nbold reverse\n"}, {}},
+        // Titles, a hyperlink, device control and private strings, private modes; a BEL of its own.
+        StreamCase{"osc_and_modes", 1, {"link\nvisible\n"}, {"hidden", "example", "#0;2"}}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
