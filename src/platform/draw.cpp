@@ -107,7 +107,10 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
 }
 
 // A plain copy onto a window writes and reports only the pixels that differ,
-// so a view that repaints its whole frame damages only what moved.
+// so a view that repaints its whole frame damages only what moved. Changed
+// rows are reported in bands of at most BandRows, each as wide as its changes.
+constexpr int BandRows = 16;
+
 void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy) {
     const int w = dr.width();
     Rect touched;
@@ -126,6 +129,9 @@ void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy)
         while (d[last - 1] == s[last - 1]) --last;
         std::copy(s + first, s + last, d + first);
         touched = unite(touched, Rect{dr.left + first, y, dr.left + last, y + 1});
+        if (touched.height() < BandRows) continue;
+        changed(dst, touched);
+        touched = Rect{};
     }
     changed(dst, touched);
 }

@@ -194,6 +194,15 @@ TEST(WindowDc, ACopyReportsOnlyThePixelsThatDiffer) {
     EXPECT_EQ(onWindow.at(9, 5), Blue);
     for (int y = 1; y < 20; ++y)
         for (int x = 2; x < 20; ++x) EXPECT_EQ(onWindow.at(x, y), frame.at(x - 2, y - 1)) << x << "," << y;
+    // A change in every row, reported in more than one piece, none of them lost.
+    for (int i = 0; i < 18; ++i) frame.at(i, i) = White;
+    surfaceChanges = {};
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 18, 19, src, 0, 0, Rop::Copy));
+    EXPECT_GE(surfaceChanges.count, 2);
+    EXPECT_EQ(surfaceChanges.area.left, 2);
+    EXPECT_EQ(surfaceChanges.area.top, 1);
+    EXPECT_EQ(surfaceChanges.area.right, 20);
+    EXPECT_EQ(surfaceChanges.area.bottom, 19);
     freeDc(src);
     freeDc(dc);
 }
