@@ -33,6 +33,7 @@ void RemovePlayer(int16_t) {}
 void Warning(const uint8_t*) {}
 void WarningCstr(const char*) {}
 void RefreshEntry() {}
+void ResetConsoleParser() {}
 void RefreshInfo() {}
 void GetShipInfo(int16_t shipClass) { me.shipClass = shipClass; }
 void RefreshGalacticPlayers() {}

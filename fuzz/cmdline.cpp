@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (opts.scale < 0 || opts.scale > 16 || opts.quitAfterMs < -1) std::abort();
     if (!(opts.speed >= 0 && opts.speed <= 1000)) std::abort();
     if (opts.rest.size() + opts.ports.size() >= args.size()) std::abort();
+    // Port names are taken whatever their case, as the system takes them.
     for (const std::string& p : opts.ports)
-        if (p.size() < 6 || p.compare(0, 3, "COM") != 0 || p.find('=') == std::string::npos) std::abort();
+        if (p.size() < 6 || strncasecmp(p.c_str(), "COM", 3) != 0 || p.find('=') == std::string::npos) std::abort();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "input/entry.h"
 #include "input/warning.h"
+#include "link/console.h"
 #include "link/modem.h"
 #include "link/serial.h"
 #include "protocol/data.h"
@@ -87,6 +88,7 @@ void EraseAllPlanets() {}
 void BeginUpdate() {}
 void EndUpdate() {}
 void DebugMessage(const char*, ...) {}
+void ResetConsoleParser() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

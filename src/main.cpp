@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!StartLineTap(opts) || !plat::startPlatform(opts)) return 2;
+    SetExitAnswer(opts.exitAnswer);
     int result = StartQuillbex() ? RunQuillbex() : 0;
     if (!RecorderStop()) std::fprintf(stderr, "quillbex: the recording %s could not be written in full\n", opts.record.c_str());
     ReplayStop();

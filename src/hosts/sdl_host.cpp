@@ -234,6 +234,7 @@ struct SdlHost::Impl {
     Watcher watcher;
     uint32_t wakeType = 0;
     bool audioTried = false;
+    bool audioFailed = false;  // no sound device: every later beep is silent at once
     SDL_AudioDeviceID audio = 0;
     uint32_t beepEnds = UINT32_MAX;
     uint32_t lastPump = 0;
@@ -331,13 +332,14 @@ struct SdlHost::Impl {
             audioTried = true;
             SDL_InitSubSystem(SDL_INIT_AUDIO);
         }
-        if (!audio && SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (!audio && !audioFailed && SDL_WasInit(SDL_INIT_AUDIO)) {
             SDL_AudioSpec want{}, have{};
             want.freq = AudioRate;
             want.format = AUDIO_S16SYS;
             want.channels = 1;
             want.samples = 512;
             audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            audioFailed = audio == 0;
         }
         if (!audio) return;  // no sound device: the beep is silent
         std::vector<int16_t> wave(AudioRate * BeepMs / 1000);

@@ -188,6 +188,15 @@ void InsertConsole(const uint8_t* bytes, int16_t count) {
     Repaint();
 }
 
+// CAN ends any sequence in progress, as it does on a real terminal.
+void ResetConsoleParser() {
+    static const uint8_t cancel = 0x18;
+    if (modern)
+        VmProcess(&cancel, 1);
+    else
+        VtResetParser();
+}
+
 void ResetConsole() {
     if (consoleWnd) plat::invalidate(consoleWnd, nullptr, true);
 }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
-#include "link/recorder.h"
+#include "link/console.h"
+#include "link/modem.h"
 #include "link/record.h"
+#include "link/recorder.h"
 #include "link/replay.h"
 #include "platform/comm.h"
 #include "platform/dialog.h"
@@ -23,18 +25,30 @@ const uint16_t BaudTable[] = {2400, 9600, 19200, 38400};
 const char* const StopBitsTable[] = {"1", "1.5", "2"};
 const char* const ParityTable[] = {"n", "e", "o"};
 
-// Set once the line has hung up: the port is then neither polled nor read
-// until it is opened again, so a dead line costs nothing.
-bool lineDown;
+// A hang-up seen by a read or a write; the next poll ends the line.
 bool hangupSeen;
+// Why the line ended, until the poll loop has taken it.
+bool lineEnded;
+char lineEnd[160];
+// A write failure is shown once a connection; every one is counted.
+bool writeFailureShown;
+int32_t writeFailures;
 
 // Indices come from preference files: keep them inside their tables.
 int16_t Clamped(int16_t index, int16_t max) { return index > max ? max : index < 0 ? 0 : index; }
 
-void ShowCommError(const char* prefix, int16_t code, int line) {
+const char* PortName() { return PortTable[options.comPort]; }
+
+void ShowCommError(const char* prefix, int code, int line) {
     char text[80];
     std::snprintf(text, sizeof text, "%s%d In SERIAL:%d", prefix, code, line);
     plat::messageBox(nullptr, text, "System Error", plat::BoxOk);
+}
+
+// The box names the call; the system's reason goes where a user can read it whole.
+void TellWhy(const char* what) {
+    std::fprintf(stderr, "quillbex: %s %s (%s): %s\n", what, PortName(), plat::portDevice(PortName()),
+                 plat::commReason(PortName()));
 }
 
 void LogCommError(const char* prefix, uint16_t code, int line) {
@@ -47,22 +61,48 @@ uint16_t ReadCommError(plat::CommStat* stat) {
     return error;
 }
 
+// A hung-up line is announced by the poll, not as a failed write.
+void WriteFailed(int line) {
+    uint16_t error = ReadCommError(nullptr);
+    if (hangupSeen) return;
+    ++writeFailures;
+    DebugMessage("WriteComm() Error %u In SERIAL:%d (%ld failed)", unsigned(error), line, long(writeFailures));
+    if (writeFailureShown) return;
+    writeFailureShown = true;
+    TellWhy("cannot write to");
+    ShowCommError("WriteComm() Error ", error, line);
+}
+
+// Closing reaps an exec: command, so its exit status is part of the reason.
+void EndLine() {
+    SerialClose();
+    std::snprintf(lineEnd, sizeof lineEnd, "%s", plat::commReason(PortName()));
+    DebugMessage("Line closed: %s", lineEnd);
+    lineEnded = true;
+}
+
+void OpenFailed(int line) {
+    TellWhy("cannot open");
+    ShowCommError("OpenComm() Error ", idModemDev, line);
+}
+
 }  // namespace
 
 void SerialOpen() {
     options.comPort = Clamped(options.comPort, 3);
-    lineDown = hangupSeen = false;
+    hangupSeen = lineEnded = writeFailureShown = false;
+    // A new connection starts afresh, whatever the last one left half done.
+    ResetFraming();
+    ResetConsoleParser();
     // A replay plays the recording instead of a line.
     if (Replaying()) return;
-    if ((idModemDev = plat::openComm(PortTable[options.comPort], InQueue, OutQueue)) < 0)
-        return ShowCommError("OpenComm() Error ", idModemDev, __LINE__);
+    if ((idModemDev = plat::openComm(PortName(), InQueue, OutQueue)) < 0) return OpenFailed(__LINE__);
     plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
     plat::flushComm(idModemDev, plat::FlushTransmit);
     plat::flushComm(idModemDev, plat::FlushReceive);
-    RecordLineOpened(PortTable[options.comPort]);
+    RecordLineOpened(PortName());
     SerialReset();
 }
-
 void SerialReset() {
     options.baudRate = Clamped(options.baudRate, 3);
     options.stopBits = Clamped(options.stopBits, 2);
@@ -82,7 +122,7 @@ void SerialReset() {
 void SerialClose() {
     plat::closeComm(idModemDev);
     idModemDev = -1;
-    lineDown = hangupSeen = false;
+    hangupSeen = false;
 }
 
 void SerialReopen() {
@@ -92,14 +132,15 @@ void SerialReopen() {
 
 void SerialWrite(const void* bytes, int16_t count) {
     if (Replaying()) return ReplaySent(bytes, count);
+    if (idModemDev < 0) return;
+    // What the queue took is what went to the line.
     int16_t put = plat::writeComm(idModemDev, bytes, count);
-    // A failed write reports the bytes it did get out as a negative count.
-    RecordLine(LineSent, bytes, put < 0 ? -put : put);
-    if (put < 0) LogCommError("WriteComm() Error ", ReadCommError(nullptr), __LINE__);
+    RecordLine(LineSent, bytes, put < 0 ? 0 : put);
+    if (put != count) WriteFailed(__LINE__);
 }
 
 int16_t SerialRead() {
-    if (idModemDev < 0 || lineDown) return 0;
+    if (idModemDev < 0) return 0;
     int16_t n = plat::readComm(idModemDev, inbuf, int16_t(sizeof inbuf));
     if (n > 0) RecordLine(LineReceived, inbuf, n);
     if (n < 0) LogCommError("ReadComm() Error ", ReadCommError(nullptr), __LINE__);
@@ -108,17 +149,24 @@ int16_t SerialRead() {
 
 int16_t SerialPoll() {
     if (Replaying()) return ReplayPoll(inbuf, int16_t(sizeof inbuf));
-    if (idModemDev < 0 || lineDown) return 0;
-    if (!(plat::commEventMask(idModemDev, plat::CommEvRxChar) & plat::CommEvRxChar)) return 0;
-    plat::CommStat stat;
-    uint16_t error = ReadCommError(&stat);
-    int16_t n = SerialRead();
-    if (n > 0) return n;
-    // A character event with nothing to read: a hung-up line reports this for ever.
-    if (n == 0) error |= ReadCommError(nullptr);
-    if (hangupSeen) {
-        lineDown = true;
-        if (n == 0) LogCommError("ReadComm() Error ", error, __LINE__);
+    if (idModemDev < 0) return 0;
+    if (plat::transmitComm(idModemDev) < 0) WriteFailed(__LINE__);
+    int16_t n = 0;
+    if (plat::commEventMask(idModemDev, plat::CommEvRxChar) & plat::CommEvRxChar) {
+        plat::CommStat stat;
+        ReadCommError(&stat);
+        if ((n = SerialRead()) > 0) return n;
+        // A character event with nothing to read: the far side is gone.
+        ReadCommError(nullptr);
     }
+    if (hangupSeen) EndLine();
     return n;
 }
+
+const char* SerialTakeLineEnd() {
+    if (!lineEnded) return nullptr;
+    lineEnded = false;
+    return lineEnd;
+}
+
+int32_t SerialWriteFailures() { return writeFailures; }

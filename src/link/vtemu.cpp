@@ -193,6 +193,8 @@ void VtInit() {
     parserState = StateGround;
 }
 
+void VtResetParser() { parserState = StateGround; }
+
 void VtProcess(const uint8_t* bytes, int16_t count) {
     const uint8_t* p = bytes;
     const uint8_t* end = bytes + std::max<int16_t>(count, 0);

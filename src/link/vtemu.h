@@ -9,6 +9,8 @@ constexpr int16_t NUM_ROWS = 24;
 constexpr int16_t NUM_COLUMNS = 80;
 
 void VtInit();
+// Drops a control sequence cut off by the end of a connection.
+void VtResetParser();
 void VtProcess(const uint8_t* bytes, int16_t count);
 void VtRedraw(plat::Dc* dc, plat::Font* font);
 void VtDrawLineAt(plat::Dc* dc, plat::Font* font, const char* line80, int16_t row);

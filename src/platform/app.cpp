@@ -13,6 +13,7 @@
 #include "hosts/sdl_host.h"
 #include "platform/comm.h"
 #include "platform/ending.h"
+#include "platform/dialog.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -42,6 +43,10 @@ bool toReal(const std::string& s, double low, double high, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return !*end && errno == 0 && v >= low && v <= high;
+}
+
+int answerNamed(const std::string& name) {
+    return name == "save" ? IdYes : name == "discard" ? IdNo : name == "cancel" ? IdCancel : 0;
 }
 
 bool validPort(const std::string& assignment) {
@@ -86,6 +91,8 @@ const char* usageText() {
            "  --replay FILE         play a recording's received side instead of a line\n"
            "  --speed X             replay at X times the recorded pace (0: at once)\n"
            "  --hold                keep the window open when the replay has ended\n"
+           "  --unsaved ANSWER      save, discard or cancel: what Exit does with changed\n"
+           "                        options instead of asking (--script: discard)\n"
            "  --help                show this text\n";
 }
 
@@ -128,6 +135,9 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             if (!takeValue()) return false;
             if (!toNumber(value, 1, 16, n)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
             opts.scale = int(n);
+        } else if (arg == "--unsaved") {
+            if (!takeValue()) return false;
+            if (!(opts.exitAnswer = answerNamed(value))) return fail("--unsaved needs save, discard or cancel, not '" + value + "'");
         } else if (arg == "--port") {
             if (!takeValue()) return false;
             if (!validPort(value)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + value + "'");
@@ -137,6 +147,8 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
         }
     }
     if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
+    // Nobody is there to answer a scripted run's question.
+    if (!opts.script.empty() && opts.exitAnswer == 0) opts.exitAnswer = IdNo;
     return true;
 }
 

@@ -11,6 +11,8 @@
 //   --replay FILE         play a recording instead of a line (the client does it)
 //   --speed X             replay pace: X times the recorded one, 0 as fast as possible
 //   --hold                keep the window open when the replay has ended
+//   --unsaved ANSWER      save, discard or cancel: the answer at Exit when
+//                         options changed (a --script run discards unless told)
 //   --help
 #pragma once
 #include <string>
@@ -24,6 +26,7 @@ struct AppOptions {
     std::string screenshot;
     long quitAfterMs = -1;
     int scale = 0;
+    int exitAnswer = 0;  // IdYes, IdNo or IdCancel for the Exit question; 0 asks
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
     std::string record;
     std::string replay;

@@ -10,12 +10,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +42,10 @@ struct Port {
     uint16_t eventMask = 0;
     uint16_t events = 0;
     uint16_t error = 0;
+    std::string reason{};       // why the last open, write or the line itself failed
+    std::vector<uint8_t> tx{};  // bytes the line could not take yet
+    size_t txLimit = 0;
+    int txWatch = -1;           // readable while the line can take bytes
 };
 
 Port ports[MaxPorts] = {
@@ -48,8 +55,6 @@ Port ports[MaxPorts] = {
     {"COM4", "/dev/ttyS3"},
 };
 
-// A write that cannot get rid of its bytes gives up after this long.
-constexpr int WriteTimeoutMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
 // A command that ignores the hang-up is killed after this long.
 constexpr int ChildGraceMs = 500;
@@ -93,7 +98,8 @@ bool startsWith(const std::string& s, const char* prefix) { return s.compare(0, 
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-void hangUp(Port& p) {
+void hangUp(Port& p, const char* why) {
+    if (!p.hungUp && p.reason.empty()) p.reason = why;
     p.hungUp = true;
     p.error |= CommErrHangup;
 }
@@ -107,9 +113,16 @@ void makeRaw(struct termios& t) {
     t.c_cc[VTIME] = 0;
 }
 
+// One program on a line at a time: a device another holds is busy.
 int openDevice(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int why = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
     struct termios t;
     if (tcgetattr(fd, &t) == 0) {
         makeRaw(t);
@@ -118,30 +131,43 @@ int openDevice(const std::string& path) {
     return fd;
 }
 
+// Leaves the connection's own error in errno when it failed.
 bool waitConnected(int fd) {
     struct pollfd pfd {fd, POLLOUT, 0};
-    if (poll(&pfd, 1, ConnectTimeoutMs) != 1) return false;
+    if (poll(&pfd, 1, ConnectTimeoutMs) != 1) {
+        errno = ETIMEDOUT;
+        return false;
+    }
     int err = 0;
     socklen_t len = sizeof err;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return false;
+    errno = err;
+    return err == 0;
 }
 
 // "HOST:PORT"; an IPv6 host is written in brackets.
-int openTcp(const std::string& where) {
+int openTcp(const std::string& where, std::string& why) {
     size_t colon = where.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= where.size()) return -1;
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= where.size()) {
+        why = "not HOST:PORT";
+        return -1;
+    }
     std::string hostName = where.substr(0, colon), service = where.substr(colon + 1);
     if (hostName.size() > 2 && hostName.front() == '[' && hostName.back() == ']')
         hostName = hostName.substr(1, hostName.size() - 2);
     struct addrinfo hints {};
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* list = nullptr;
-    if (getaddrinfo(hostName.c_str(), service.c_str(), &hints, &list) != 0) return -1;
+    if (int gai = getaddrinfo(hostName.c_str(), service.c_str(), &hints, &list); gai != 0) {
+        why = gai_strerror(gai);
+        return -1;
+    }
     int fd = -1;
     for (struct addrinfo* a = list; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0 && !(errno == EINPROGRESS && waitConnected(fd))) {
+            why = std::strerror(errno);
             ::close(fd);
             fd = -1;
         }
@@ -152,6 +178,34 @@ int openTcp(const std::string& where) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     return fd;
+}
+
+// A plain command line runs as its words, so a program that cannot start
+// says why at once; anything the shell must read goes through the shell.
+std::vector<std::string> plainWords(const std::string& command) {
+    std::vector<std::string> words;
+    if (command.find_first_of("|&;<>()$`\\\"'*?[#~=%{}!\n") != std::string::npos) return words;
+    size_t at = 0;
+    while ((at = command.find_first_not_of(" \t", at)) != std::string::npos) {
+        size_t end = command.find_first_of(" \t", at);
+        words.push_back(command.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    // "exec PROGRAM ..." asks the shell for just what running the words does.
+    while (!words.empty() && words.front() == "exec") words.erase(words.begin());
+    return words;
+}
+
+// In the child: runs the command; on failure sends errno down the report pipe.
+[[noreturn]] void runCommand(const std::string& command, std::vector<char*>& argv, std::vector<char*>& envp,
+                             int report) {
+    close_range(3, unsigned(report) - 1, 0);
+    close_range(unsigned(report) + 1, ~0U, 0);
+    if (argv.size() > 1) execvpe(argv[0], argv.data(), envp.data());
+    else execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
+    int err = errno;
+    [[maybe_unused]] ssize_t n = ::write(report, &err, sizeof err);
+    _exit(127);
 }
 
 // The command is the user's own setting; it runs in its own session on the
@@ -169,20 +223,32 @@ std::vector<std::string> execEnvironment() {
 }
 
 int openExec(const std::string& command, pid_t& child) {
-    std::vector<std::string> env = execEnvironment();
-    std::vector<char*> envp;
+    std::vector<std::string> words = plainWords(command), env = execEnvironment();
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
     struct winsize size {};
     size.ws_row = ExecRows;
     size.ws_col = ExecColumns;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        close_range(3, ~0U, 0);
-        execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
-        _exit(127);
+    if (pid == 0) runCommand(command, argv, envp, report[1]);
+    int err = errno;
+    ::close(report[1]);
+    // The report pipe closes unread when the command started.
+    if (pid > 0 && ::read(report[0], &err, sizeof err) == sizeof err) {
+        waitpid(pid, nullptr, 0);
+        ::close(master);
+        pid = -1;
+    }
+    ::close(report[0]);
+    if (pid < 0) {
+        errno = err;
+        return -1;
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
     setNonBlocking(master);
@@ -190,24 +256,35 @@ int openExec(const std::string& command, pid_t& child) {
     return master;
 }
 
-void endChild(pid_t pid) {
+// Returns the command's wait status, or -1 when it could not be had.
+int endChild(pid_t pid) {
     kill(-pid, SIGHUP);
+    int status = -1;
     int64_t deadline = nowMs() + ChildGraceMs;
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    while (waitpid(pid, &status, WNOHANG) == 0) {
         if (nowMs() >= deadline) {
             kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return;
+            waitpid(pid, &status, 0);
+            break;
         }
         usleep(2000);
     }
+    return status;
+}
+
+std::string endOf(int status) {
+    char text[80];
+    if (WIFEXITED(status)) std::snprintf(text, sizeof text, "relay exited (status %d)", WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) std::snprintf(text, sizeof text, "relay ended by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else std::snprintf(text, sizeof text, "relay ended");
+    return text;
 }
 
 // Looks at the line without reading: data waiting, or the far side gone.
 short lineState(Port& p) {
     struct pollfd pfd {p.fd, POLLIN, 0};
     if (poll(&pfd, 1, 0) != 1) return 0;
-    if (pfd.revents & (POLLHUP | POLLERR)) hangUp(p);
+    if (pfd.revents & (POLLHUP | POLLERR)) hangUp(p, "the line hung up");
     return pfd.revents;
 }
 
@@ -216,6 +293,38 @@ bool lineGone(int err) { return err == EIO || err == EPIPE || err == ECONNRESET 
 ssize_t writeSome(const Port& p, const uint8_t* bytes, size_t n) {
     if (p.transport == Transport::Tcp) return send(p.fd, bytes, n, MSG_NOSIGNAL);
     return ::write(p.fd, bytes, n);
+}
+
+// Writes what the line takes now, without waiting; -1 after a write error.
+ssize_t sendNow(Port& p, const uint8_t* bytes, size_t n) {
+    size_t put = 0;
+    while (put < n) {
+        ssize_t w = writeSome(p, bytes + put, n - put);
+        if (w > 0) {
+            put += size_t(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        p.reason = std::strerror(errno);
+        if (w < 0 && lineGone(errno)) hangUp(p, p.reason.c_str());
+        else p.error |= CommErrFrame;
+        return -1;
+    }
+    return ssize_t(put);
+}
+
+// Readable exactly while the line can take bytes, so the idle wait wakes
+// to send what is queued.
+int makeTxWatch(int fd) {
+    int watch = epoll_create1(EPOLL_CLOEXEC);
+    struct epoll_event ev {};
+    ev.events = EPOLLOUT;
+    if (watch >= 0 && epoll_ctl(watch, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        ::close(watch);
+        watch = -1;
+    }
+    return watch;
 }
 
 bool parseUnsigned(const char*& s, uint32_t& v) {
@@ -307,15 +416,24 @@ int16_t openComm(const char* portName, uint16_t inQueue, uint16_t outQueue) {
     Transport transport = startsWith(p->device, "tcp:")    ? Transport::Tcp
                           : startsWith(p->device, "exec:") ? Transport::Exec
                                                            : Transport::Device;
-    int fd = transport == Transport::Tcp    ? openTcp(p->device.substr(4))
+    std::string why;
+    errno = 0;
+    int fd = transport == Transport::Tcp    ? openTcp(p->device.substr(4), why)
              : transport == Transport::Exec ? openExec(p->device.substr(5), child)
                                             : openDevice(p->device);
-    if (fd < 0) return CommErrHardware;
+    if (fd < 0) {
+        p->reason = !why.empty() ? why : std::strerror(errno);
+        return CommErrHardware;
+    }
     p->fd = fd;
     p->transport = transport;
     p->child = child;
     p->hungUp = false;
     p->eventMask = p->events = p->error = 0;
+    p->reason.clear();
+    p->tx.clear();
+    p->txLimit = outQueue;
+    p->txWatch = makeTxWatch(fd);
     return idOf(*p);
 }
 
@@ -329,10 +447,16 @@ int16_t closeComm(int16_t id) {
         tcsetattr(p->fd, TCSANOW, &t);
     }
     if (p->transport == Transport::Tcp) shutdown(p->fd, SHUT_RDWR);
+    if (p->txWatch >= 0) ::close(p->txWatch);
     ::close(p->fd);
-    if (p->child > 0) endChild(p->child);
-    p->fd = -1;
+    if (p->child > 0) {
+        int status = endChild(p->child);
+        // The command's end is the truest account of why its line ended.
+        if (p->hungUp && status != -1) p->reason = endOf(status);
+    }
+    p->fd = p->txWatch = -1;
     p->child = -1;
+    p->tx.clear();
     return 0;
 }
 
@@ -409,6 +533,7 @@ uint16_t commError(int16_t id, CommStat* stat) {
         int in = 0, out = 0;
         if (ioctl(p->fd, FIONREAD, &in) != 0) in = 0;
         if (p->transport == Transport::Exec || ioctl(p->fd, TIOCOUTQ, &out) != 0) out = 0;
+        out += int(p->tx.size());
         stat->inQueue = uint16_t(in > 0xFFFF ? 0xFFFF : in);
         stat->outQueue = uint16_t(out > 0xFFFF ? 0xFFFF : out);
     }
@@ -433,7 +558,9 @@ int16_t readComm(int16_t id, void* buf, int16_t size) {
         // End of file on a line means the far side went away. The bytes it
         // sent before are good; the next read reports the hang-up.
         if (r == 0 || lineGone(errno)) {
-            hangUp(*p);
+            hangUp(*p, r == 0 ? p->transport == Transport::Tcp ? "the connection was closed by the far side"
+                                                                : "the line hung up"
+                              : std::strerror(errno));
             return got;
         }
         p->error |= CommErrFrame;
@@ -446,31 +573,39 @@ int16_t writeComm(int16_t id, const void* buf, int16_t size) {
     Port* p = openPort(id);
     if (!p || !buf || size <= 0) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(buf);
-    int16_t put = 0;
-    int64_t deadline = nowMs() + WriteTimeoutMs;
-    while (put < size) {
-        ssize_t w = writeSome(*p, in + put, size_t(size - put));
-        if (w > 0) {
-            put = int16_t(put + w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        int64_t left = deadline - nowMs();
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && left > 0) {
-            struct pollfd pfd {p->fd, POLLOUT, 0};
-            poll(&pfd, 1, int(left));
-            continue;
-        }
-        if (w < 0 && lineGone(errno)) hangUp(*p);
-        else p->error |= CommErrTxFull;
-        return int16_t(-put);
+    // Queued bytes go first, so nothing overtakes them.
+    ssize_t put = p->tx.empty() ? sendNow(*p, in, size_t(size)) : 0;
+    if (put < 0) return 0;
+    size_t queued = std::min(size_t(size) - size_t(put), p->txLimit - p->tx.size());
+    p->tx.insert(p->tx.end(), in + put, in + put + queued);
+    if (size_t(put) + queued < size_t(size)) {
+        p->error |= CommErrTxFull;
+        p->reason = "the transmit queue is full: the far side is not reading";
     }
-    return put;
+    return int16_t(size_t(put) + queued);
+}
+
+int16_t transmitComm(int16_t id) {
+    Port* p = openPort(id);
+    if (!p || p->tx.empty()) return 0;
+    ssize_t put = sendNow(*p, p->tx.data(), p->tx.size());
+    if (put < 0) {
+        p->tx.clear();
+        return -1;
+    }
+    p->tx.erase(p->tx.begin(), p->tx.begin() + put);
+    return int16_t(p->tx.size());
+}
+
+const char* commReason(const char* portName) {
+    Port* p = portNamed(portName);
+    return p ? p->reason.c_str() : "";
 }
 
 int16_t flushComm(int16_t id, int queue) {
     Port* p = openPort(id);
     if (!p || (queue != FlushTransmit && queue != FlushReceive)) return CommErrNotOpen;
+    if (queue == FlushTransmit) p->tx.clear();
     if (p->transport != Transport::Tcp) {
         tcflush(p->fd, queue == FlushReceive ? TCIFLUSH : TCOFLUSH);
         return 0;
@@ -484,8 +619,11 @@ int16_t flushComm(int16_t id, int queue) {
 
 int commWaitFds(int* fds, int max) {
     int n = 0;
-    for (const Port& p : ports)
-        if (p.fd >= 0 && !p.hungUp && n < max) fds[n++] = p.fd;
+    for (const Port& p : ports) {
+        if (p.fd < 0 || p.hungUp) continue;
+        if (n < max) fds[n++] = p.fd;
+        if (!p.tx.empty() && p.txWatch >= 0 && n < max) fds[n++] = p.txWatch;
+    }
     return n;
 }
 

@@ -12,6 +12,8 @@
 namespace plat {
 
 constexpr int MaxPorts = 4;
+// Each port's line, and its transmit watch while bytes wait to be sent.
+constexpr int MaxWaitFds = 2 * MaxPorts;
 
 // Error codes (negative results of openComm, buildCommDcb, setCommState).
 enum : int16_t {
@@ -63,11 +65,22 @@ uint16_t commEventMask(int16_t id, uint16_t clearMask);
 uint16_t commError(int16_t id, CommStat* stat);
 // Returns the count read; a negative count (-n) when an error happened after n bytes.
 int16_t readComm(int16_t id, void* buf, int16_t size);
+// Never waits: sends what the line takes now and queues the rest, up to the
+// transmit queue size given to openComm. Returns the count sent or queued;
+// a shorter count means the queue was full (CommErrTxFull) or the line
+// failed.
 int16_t writeComm(int16_t id, const void* buf, int16_t size);
+// Sends queued bytes as far as the line takes them; returns the count still
+// queued, or -1 after a write error (the queue is then dropped).
+int16_t transmitComm(int16_t id);
+// The system's reason for the port's last failure: an open that failed, a
+// write that could not be done, or the end of its line. Empty when none.
+const char* commReason(const char* portName);
 enum : int { FlushTransmit = 0, FlushReceive = 1 };
 int16_t flushComm(int16_t id, int queue);
 
-// File descriptors the idle wait watches: the open, not hung-up ports.
+// File descriptors the idle wait watches: the open, not hung-up ports, and
+// for a port with queued bytes one that is readable while it can take them.
 // A port whose line hung up is left out until it is reopened.
 int commWaitFds(int* fds, int max);
 

@@ -161,9 +161,24 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& out) {
     return n == 0;
 }
 
-bool writeFileReplacing(const char* path, const void* data, size_t size, unsigned mode) {
-    if (!path || !*path) return false;
-    std::string temp = std::string(path) + ".XXXXXX";
+// The file a chain of symbolic links ends at, whether it exists yet or not.
+static std::string linkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[4096];
+        ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) break;
+        std::string to(buf, size_t(n));
+        path = to[0] == '/' ? to : folderOf(path) + "/" + to;
+    }
+    return path;
+}
+
+// A link stays a link: the file it names is the one replaced.
+bool writeFileReplacing(const char* linkOrPath, const void* data, size_t size, unsigned mode) {
+    if (!linkOrPath || !*linkOrPath) return false;
+    std::string target = linkTarget(linkOrPath);
+    const char* path = target.c_str();
+    std::string temp = target + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode_t(mode)) == 0 &&

@@ -170,7 +170,7 @@ const Glyph& glyph(Font* f, uint32_t c) {
     if (FT_Load_Glyph(f->ft, FT_Get_Char_Index(f->ft, c), FT_LOAD_TARGET_MONO) != 0) return g;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
-    g.advance = pixels(slot->advance.x);
+    g.advance = std::max(0, pixels(slot->advance.x));  // a damaged file may say less than nothing
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
@@ -201,8 +201,9 @@ int externalLeading(FT_Face ft) {
 void measure(Font* f) {
     const FT_Size_Metrics& m = f->ft->size->metrics;
     TextMetrics& tm = f->metrics;
-    tm.ascent = pixels(m.ascender);
-    tm.descent = pixels(-m.descender);
+    // A damaged file may give either the wrong sign: a line is never less than nothing.
+    tm.ascent = std::max(0, pixels(m.ascender));
+    tm.descent = std::max(0, pixels(-m.descender));
     tm.height = tm.ascent + tm.descent;
     tm.internalLeading = std::max(tm.height - f->em, 0);
     tm.externalLeading = externalLeading(f->ft);

@@ -177,8 +177,8 @@ uint32_t idleDeadline(uint32_t now) {
 void idleWait() {
     presentScreen(true);
     if (!host()) return;
-    int fds[MaxPorts + 1];
-    int n = commWaitFds(fds, MaxPorts);
+    int fds[MaxWaitFds + 1];
+    int n = commWaitFds(fds, MaxWaitFds);
     if (endSignalFd() >= 0) fds[n++] = endSignalFd();
     host()->wait(fds, n, idleDeadline(tickCount()));
 }

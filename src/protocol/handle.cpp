@@ -232,14 +232,16 @@ void HandleDeadPlayer() {
 void HandleAck() { SetState(ST_PLAY); }
 void HandleDead() { SetState(ST_DEAD); }
 
+// The state switch first: entering from the terminal starts the entry
+// window afresh, which would wipe the counts of the very first packet.
 void HandleEntry() {
+    if (GetState() != ST_ENTER) SetState(ST_ENTER);
     const uint8_t* b = Body();
     game.raceCount[0] = Get(b, EntryFed);
     game.raceCount[1] = Get(b, EntryRom);
     game.raceCount[2] = Get(b, EntryKli);
     game.raceCount[3] = Get(b, EntryOri);
     game.openRaces = Get(b, EntryOpen);
-    if (GetState() != ST_ENTER) SetState(ST_ENTER);
     RefreshEntry();
 }
 

@@ -2,6 +2,7 @@
 #include "settings/dialog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/color.h"
@@ -9,6 +10,7 @@
 #include "link/serial.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
+#include "views/tactical.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ enum : uint16_t {
 };
 
 enum : uint16_t {
+    GenName = 3001,
     GenKeyMapList = 3003,
     GenScreenRate = 3021, GenServerRate = 3022,
     GenTorpFirst = 3051, GenTorpLast = 3053,
@@ -128,11 +131,20 @@ void LoadComm(plat::Wnd* dlg) {
     ShowComm(dlg);
 }
 
+// Stores an edit's text in a string field; true when it differs.
+bool StoreField(plat::Wnd* dlg, uint16_t id, char* field) {
+    char text[kStringFieldSize + 1];
+    plat::dlgItemText(dlg, id, text, kStringFieldSize);
+    bool differs = std::strncmp(text, field, kStringFieldSize) != 0;
+    std::memcpy(field, text, std::strlen(text) + 1);
+    return differs;
+}
+
 void StoreComm(plat::Wnd* dlg) {
-    plat::dlgItemText(dlg, CommModemInit, options.modemInit, kStringFieldSize);
-    plat::dlgItemText(dlg, CommPhone, options.phoneNumber, kStringFieldSize);
-    bool changed = workComm.baudRate != options.baudRate || workComm.stopBits != options.stopBits ||
-                   workComm.parity != options.parity || workComm.comPort != options.comPort;
+    bool changed = StoreField(dlg, CommModemInit, options.modemInit);
+    changed |= StoreField(dlg, CommPhone, options.phoneNumber);
+    changed |= workComm.baudRate != options.baudRate || workComm.stopBits != options.stopBits ||
+               workComm.parity != options.parity || workComm.comPort != options.comPort;
     options.baudRate = workComm.baudRate;
     options.stopBits = workComm.stopBits;
     options.parity = workComm.parity;
@@ -177,7 +189,14 @@ const FlagBox kFlagBoxes[] = {
 int16_t ChoiceOf(int16_t clickKey) { return clickKey == kControlKey ? 1 : 0; }
 int16_t ClickKeyOf(int16_t choice) { return choice == 1 ? kControlKey : kShiftKey; }
 
+void ShowName(plat::Wnd* dlg) {
+    char text[sizeof options.name.text + 1];
+    std::snprintf(text, sizeof text, "%.*s", int(options.name.length), options.name.text);
+    plat::setDlgItemText(dlg, GenName, text);
+}
+
 void OpenGeneral(plat::Wnd* dlg) {
+    ShowName(dlg);
     for (const FlagBox& box : kFlagBoxes) plat::checkDlgButton(dlg, box.id, *box.field != 0);
     plat::setDlgItemUInt(dlg, GenScreenRate, uint16_t(options.screenUpdateRate));
     plat::setDlgItemUInt(dlg, GenServerRate, uint16_t(options.elxUpdateRate));
@@ -199,6 +218,39 @@ bool ApplyKeyRemap(plat::Wnd* dlg) {
     return length > 0;
 }
 
+bool StoreName(plat::Wnd* dlg) {
+    char text[sizeof options.name.text + 1];
+    int length = plat::dlgItemText(dlg, GenName, text, sizeof text);
+    bool differs = length != options.name.length || std::memcmp(text, options.name.text, size_t(length)) != 0;
+    options.name.length = uint8_t(length);
+    std::memset(options.name.text, 0, sizeof options.name.text);
+    std::memcpy(options.name.text, text, size_t(length));
+    return differs;
+}
+
+// A rate edit holds a number the input line's prompt would take, or the
+// stored rate stays.
+int16_t RateIn(plat::Wnd* dlg, uint16_t id, int16_t max, int16_t rate) {
+    char text[8];
+    plat::dlgItemText(dlg, id, text, sizeof text);
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return end == text || *end || value < 1 || value > max ? rate : int16_t(value);
+}
+
+// The rates apply at once, as the input line's prompts apply them.
+bool StoreRates(plat::Wnd* dlg) {
+    int16_t screen = RateIn(dlg, GenScreenRate, 9, options.screenUpdateRate);
+    int16_t relay = RateIn(dlg, GenServerRate, 5, options.elxUpdateRate);
+    bool changed = screen != options.screenUpdateRate || relay != options.elxUpdateRate;
+    if (screen != options.screenUpdateRate) SetTacticalUpdateRate(options.screenUpdateRate = screen);
+    if (relay != options.elxUpdateRate) {
+        options.elxUpdateRate = relay;
+        ChangeElxRate();
+    }
+    return changed;
+}
+
 void StoreGeneral(plat::Wnd* dlg) {
     bool changed = false;
     for (const FlagBox& box : kFlagBoxes) {
@@ -206,8 +258,12 @@ void StoreGeneral(plat::Wnd* dlg) {
         changed |= value != *box.field;
         *box.field = value;
     }
-    options.torpClickKey = ClickKeyOf(torpChoice);
-    options.phaserClickKey = ClickKeyOf(phaserChoice);
+    changed |= StoreName(dlg);
+    changed |= StoreRates(dlg);
+    int16_t torp = ClickKeyOf(torpChoice), phaser = ClickKeyOf(phaserChoice);
+    changed |= torp != options.torpClickKey || phaser != options.phaserClickKey;
+    options.torpClickKey = torp;
+    options.phaserClickKey = phaser;
     changed |= ApplyKeyRemap(dlg);
     if (changed) MarkOptionsHaveChanged();
 }

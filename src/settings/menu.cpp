@@ -97,8 +97,10 @@ void Show(plat::Wnd* wnd, bool visible) {
     plat::showWindow(wnd, visible ? plat::Show::ShowNoActivate : plat::Show::Hide);
 }
 
+// The toggle follows what is seen: entering play shows the strips, so the
+// first press hides them.
 void ToggleStrips() {
-    stripsHidden = stripsHidden == 0 ? 1 : 0;
+    stripsHidden = plat::isVisible(hWndInput) ? 1 : 0;
     bool strips = stripsHidden == 0;
     Show(hWndInput, strips);
     Show(hWndWarning, strips);
@@ -125,7 +127,7 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
     case CmdSave: SaveOptions(); break;
     case CmdSaveAs: SaveAsOptions(); break;
     case CmdAbort: SendAbort(); break;
-    case CmdExit: plat::destroyWindow(mainWnd); break;
+    case CmdExit: plat::sendMessage(mainWnd, plat::MsgClose, 0, 0); break;
     case CmdGeneral: RunDialog(mainWnd, "GeneralOption", GENERALDLGPROC); break;
     case CmdColor: RunDialog(mainWnd, "ColorOption", COLORDLGPROC); break;
     case CmdComm: RunDialog(mainWnd, "CommOption", COMMDLGPROC); break;
@@ -149,7 +151,10 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
         SendSetUDP(1);
         break;
     case CmdResetStats: SendResetStat(); break;
-    case CmdDial: SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
+    case CmdDial:
+        // A line that ended is opened again for the new call.
+        if (idModemDev < 0) SerialOpen();
+        SendLine("atd%.*s\r\n", options.phoneNumber, sizeof options.phoneNumber); break;
     case CmdStartElx:
         DebugMessage("Accelerated: Start");
         SendLine("%.*s\r\n", options.elxCommand, sizeof options.elxCommand);

@@ -112,25 +112,56 @@ static std::string SettingLines() {
     return lines;
 }
 
-static int16_t Clamp(int16_t value, int16_t low, int16_t high) { return std::clamp(value, low, high); }
 
-// A file may hold anything: bring every field that indexes a table or is
-// printed as a string back into its range, so no reader can overrun.
+// A number field of the record and the values the dialogs and prompts can
+// give it: low..high, or with bothEnds only low or high (the click keys).
+struct Bounded {
+    const char* name;
+    size_t offset;
+    int16_t low, high, fallback;
+    bool bothEnds;
+};
+
+const Bounded kBounded[] = {
+    {"comPort", offsetof(Options, comPort), 0, 3, 1, false},
+    {"baudRate", offsetof(Options, baudRate), 0, 3, 2, false},
+    {"stopBits", offsetof(Options, stopBits), 0, 2, 0, false},
+    {"parity", offsetof(Options, parity), 0, 2, 0, false},
+    {"screenUpdateRate", offsetof(Options, screenUpdateRate), 1, 9, 9, false},
+    {"elxUpdateRate", offsetof(Options, elxUpdateRate), 1, 5, 5, false},
+    {"torpClickKey", offsetof(Options, torpClickKey), 4, 8, 4, true},
+    {"phaserClickKey", offsetof(Options, phaserClickKey), 4, 8, 8, true},
+};
+
+// The record is packed: its numbers are copied in and out, never bound.
+static void KeepInRange(const Bounded& b, int index = -1) {
+    size_t offset = b.offset + size_t(index < 0 ? 0 : index) * sizeof(int16_t);
+    auto* at = reinterpret_cast<uint8_t*>(&options) + offset;
+    int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    bool valid = b.bothEnds ? value == b.low || value == b.high : value >= b.low && value <= b.high;
+    if (valid) return;
+    int16_t fallback = index < 0 ? b.fallback : kDefaultColors[index];
+    char name[32];
+    std::snprintf(name, sizeof name, index < 0 ? "%s" : "%s[%d]", b.name, index);
+    DebugMessage("in LoadOptionsFile:  %s=%d out of range, %d used", name, value, fallback);
+    std::memcpy(at, &fallback, sizeof fallback);
+}
+
+// A file may hold anything: a number no dialog could have stored falls back
+// to its default, and strings end inside their fields, so no reader overruns
+// and no stray modifier fires a weapon.
 static void ClampOptions() {
     for (int k = 0; k < 128; ++k)
         if (options.keyMap[k] > 127) options.keyMap[k] = uint8_t(k);
     options.name.length = std::min<uint8_t>(options.name.length, sizeof options.name.text);
     options.password.length = std::min<uint8_t>(options.password.length, sizeof options.password.text);
-    options.comPort = Clamp(options.comPort, 0, 3);
-    options.baudRate = Clamp(options.baudRate, 0, 3);
-    options.stopBits = Clamp(options.stopBits, 0, 2);
-    options.parity = Clamp(options.parity, 0, 2);
     options.modemInit[sizeof options.modemInit - 1] = '\0';
     options.phoneNumber[sizeof options.phoneNumber - 1] = '\0';
     options.elxCommand[sizeof options.elxCommand - 1] = '\0';
-    options.screenUpdateRate = Clamp(options.screenUpdateRate, 1, 9);
-    options.elxUpdateRate = Clamp(options.elxUpdateRate, 1, 5);
-    for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) options.colors[slot] = Clamp(options.colors[slot], 0, 7);
+    for (const Bounded& b : kBounded) KeepInRange(b);
+    const Bounded colors{"colors", offsetof(Options, colors), 0, 7, 0, false};
+    for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) KeepInRange(colors, slot);
 }
 
 // Replaces the file whole through a temporary beside it, private to the
@@ -184,9 +215,13 @@ void InitOptions() {
 
 void MarkOptionsHaveChanged() { optionsHaveChanged = 1; }
 
-bool QuerySaveOptions() {
-    if (optionsHaveChanged != 1) return true;
-    int answer = plat::messageBox(hWndMain, "Options have changed.  Save?", "Warning!", plat::BoxYesNoCancel);
+// 0: ask; otherwise the answer a scripted run gives for itself at Exit.
+static int exitAnswer;
+
+void SetExitAnswer(int answer) { exitAnswer = answer; }
+
+// Yes saves, No discards, anything else (Cancel) keeps the changes and stops.
+static bool AnswerSaveQuestion(int answer) {
     if (answer != plat::IdYes && answer != plat::IdNo) return false;
     if (answer == plat::IdYes) {
         SaveOptions();
@@ -196,6 +231,16 @@ bool QuerySaveOptions() {
     }
     optionsHaveChanged = 0;
     return true;
+}
+
+static int AskSave() {
+    return plat::messageBox(hWndMain, "Options have changed.  Save?", "Warning!", plat::BoxYesNoCancel);
+}
+
+bool QuerySaveOptions() { return optionsHaveChanged != 1 || AnswerSaveQuestion(AskSave()); }
+
+bool QueryExitOptions() {
+    return optionsHaveChanged != 1 || AnswerSaveQuestion(exitAnswer != 0 ? exitAnswer : AskSave());
 }
 
 void NewOptions() {

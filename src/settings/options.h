@@ -101,4 +101,8 @@ void SaveOptions();
 void SaveAsOptions();
 void MarkOptionsHaveChanged();
 bool QuerySaveOptions();
+// The same question before the program ends; false: stay.
+bool QueryExitOptions();
+// The answer QueryExitOptions gives without asking (IdYes, IdNo, IdCancel); 0 asks.
+void SetExitAnswer(int answer);
 bool LoadOptionsFile(const char* path);

@@ -197,6 +197,10 @@ int32_t MAINWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPara
         case plat::MsgDestroy: DestroyMain(); return 0;
         case plat::MsgPaint: PaintMain(wnd); return 0;
         case plat::MsgCommand: DoMenu(wnd, msg, wParam, lParam); return 0;
+        // Exit and the window's close: unsaved options are asked about first.
+        case plat::MsgClose:
+            if (QueryExitOptions()) plat::destroyWindow(wnd);
+            return 0;
         default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }

@@ -1,13 +1,18 @@
 // The client state machine, its entry actions and the idle poll of the line.
 #include "shell/state.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "input/entry.h"
 #include "input/warning.h"
 #include "link/console.h"
 #include "link/modem.h"
 #include "link/serial.h"
+#include "protocol/data.h"
 #include "shell/quillbex.h"
 #include "text/debug.h"
+#include "text/mess.h"
 #include "views/galactic.h"
 #include "views/info.h"
 #include "views/tactical.h"
@@ -50,8 +55,16 @@ static void DoInitState() {
     DebugMessage("timerID=%d", timerId);
 }
 
+// The terminal starts from plain text and the framer from a header,
+// whatever the line left half done.
+static void ResetReceivers() {
+    ResetFraming();
+    ResetConsoleParser();
+}
+
 static void DoCommState() {
     DebugMessage("Entering function=%s", "DoCommState");
+    ResetReceivers();
     plat::setWindowText(hWndMain, ProgName);
     Hide(hWndEntry);
     HideViews();
@@ -124,9 +137,24 @@ void SetState(int16_t newState) {
     }
 }
 
+// The player sees why the line went, in the play history and in the
+// terminal, which the client returns to as the relay's last quit packet does.
+static void LineClosed(const char* why) {
+    char text[200];
+    int length = std::snprintf(text, sizeof text, "\r\nLine closed: %s\r\n", why);
+    PrintMessage("Line closed: %s", why);
+    QuitCount = 0;
+    SetState(ST_COMM);
+    ResetReceivers();
+    InsertConsole(reinterpret_cast<const uint8_t*>(text), int16_t(std::min<int>(length, sizeof text - 1)));
+}
+
 void PollState() {
     int16_t n = SerialPoll();
-    if (n <= 0) return;
+    if (n <= 0) {
+        if (const char* why = SerialTakeLineEnd()) LineClosed(why);
+        return;
+    }
     if (currentState == ST_COMM) {
         ProcessSerialDuringComm(n);
         InsertConsole(inbuf, n);

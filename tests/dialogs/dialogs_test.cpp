@@ -148,7 +148,7 @@ TEST_F(DialogTest, CommRevertThenOkKeepsTheRateAndReopensTheLine) {
     Run();
 }
 
-TEST_F(DialogTest, CommPhoneNumberAloneIsStoredWithoutMarking) {
+TEST_F(DialogTest, CommPhoneNumberAloneIsStoredAndMarksTheOptions) {
     then([this] {
         SetLineSpeed(B300);
         Choose(Comm);
@@ -157,7 +157,7 @@ TEST_F(DialogTest, CommPhoneNumberAloneIsStoredWithoutMarking) {
     then([this] { ClickControl(plat::IdOk); });
     then([this] {
         EXPECT_STREQ(options.phoneNumber, "12345678");
-        EXPECT_EQ(optionsHaveChanged, 0);
+        EXPECT_EQ(optionsHaveChanged, 1);
         EXPECT_EQ(LineSpeed(), speed_t(B19200));
         Alt('d');
     });
@@ -249,7 +249,7 @@ TEST_F(DialogTest, GeneralShowsAndStoresClickKeysAndDisplayFlags) {
         EXPECT_TRUE(Checked(3062));  // phaser: Ctrl
         EXPECT_EQ(ControlText(3021), "9");
         EXPECT_EQ(ControlText(3022), "5");
-        EXPECT_EQ(ControlText(3001), "");
+        EXPECT_EQ(ControlText(3001), "guest");
         EXPECT_EQ(ControlText(3002), "");
         for (uint16_t id : {3011, 3031, 3032, 3033, 3034, 3041, 3042}) EXPECT_TRUE(Checked(id)) << id;
         EXPECT_FALSE(Checked(3012));
@@ -260,7 +260,8 @@ TEST_F(DialogTest, GeneralShowsAndStoresClickKeysAndDisplayFlags) {
     then([this] {
         EXPECT_EQ(int(options.torpClickKey), 8);
         EXPECT_EQ(int(options.phaserClickKey), 4);
-        EXPECT_EQ(optionsHaveChanged, 0);
+        EXPECT_EQ(optionsHaveChanged, 1);
+        optionsHaveChanged = 0;
         Choose(General);
     });
     // Each box edits the flag its view reads.
@@ -276,6 +277,32 @@ TEST_F(DialogTest, GeneralShowsAndStoresClickKeysAndDisplayFlags) {
         EXPECT_EQ(options.galacticFlags[2], 0);  // planet resources on the map
         EXPECT_EQ(optionsHaveChanged, 1);
     });
+    Run();
+}
+
+// The Name and rate edits are stored; a rate the prompts would refuse keeps
+// the stored one.
+TEST_F(DialogTest, GeneralStoresTheNameAndTheRates) {
+    then([this] { Choose(General); });
+    then([this] { ReplaceText(3001, "pilot"); });
+    then([this] { ReplaceText(3021, "4"); });
+    then([this] { ReplaceText(3022, "7"); });
+    then([this] { ClickControl(plat::IdOk); });
+    then([this] {
+        EXPECT_EQ(options.name.length, 5);
+        EXPECT_EQ(std::string(options.name.text, 5), "pilot");
+        EXPECT_EQ(int(options.screenUpdateRate), 4);
+        EXPECT_EQ(int(options.elxUpdateRate), 5);
+        EXPECT_EQ(optionsHaveChanged, 1);
+        optionsHaveChanged = 0;
+        Choose(General);
+    });
+    then([this] {
+        EXPECT_EQ(ControlText(3001), "pilot");
+        EXPECT_EQ(ControlText(3021), "4");
+        ClickControl(plat::IdOk);
+    });
+    then([] { EXPECT_EQ(optionsHaveChanged, 0) << "nothing edited, nothing changed"; });
     Run();
 }
 

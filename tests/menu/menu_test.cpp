@@ -163,6 +163,37 @@ TEST_F(MenuTest, DialsAndStartsTheRelay) {
     Run();
 }
 
+// Exit and the window's close ask about unsaved options: Cancel stays,
+// Yes saves to the current file and ends.
+TEST_F(MenuTest, ExitWithChangedOptionsAsks) {
+    const std::string file = tempDir + "/current.prf";
+    std::ofstream(file, std::ios::binary) << "x";
+    ASSERT_TRUE(LoadOptionsFile(file.c_str()));
+    SetExitAnswer(0);
+    auto expectQuestion = [this](uint16_t answer) {
+        EXPECT_EQ(DialogCaption(), "Warning!");
+        EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId), "Options have changed.  Save?");
+        ClickControl(answer);
+    };
+    then([this] {
+        options.keyMap[uint8_t('q')] = 't';
+        MarkOptionsHaveChanged();
+        Alt('e');
+    });
+    then([expectQuestion] { expectQuestion(plat::IdCancel); });
+    then([this] {
+        EXPECT_NE(hWndMain, nullptr);
+        EXPECT_EQ(optionsHaveChanged, 1);
+        session.push(plat::HostEvent{plat::HostEvent::Quit});
+    });
+    then([expectQuestion] { expectQuestion(plat::IdYes); });
+    Run();
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), sizeof(Options));
+    EXPECT_EQ(bytes[size_t('q')], 't');
+}
+
 TEST_F(MenuTest, HangUpOpensTheLineAgainWithTheOptions) {
     then([this] {
         EXPECT_EQ(LineSpeed(), speed_t(B19200));
@@ -240,11 +271,8 @@ TEST_F(MenuTest, StripToggleAndGalaxyRefreshWorkOnlyInPlay) {
     then([this] { session.host().advance(600); });
     then([&, this] {
         EXPECT_TRUE(planetDrawn());
-        // The first Alt+M of a run shows the strips that play has already shown.
-        Alt('m');
-    });
-    then([&, this] {
         EXPECT_TRUE(stripsShown());
+        // The first Alt+M in play hides the strips play has shown.
         Alt('m');
     });
     then([&, this] {

@@ -227,6 +227,7 @@ inline void ProgramTest::SetUp() {
     // Ring handles are not reused, and every start of the main window makes its rings anew.
     ResetRingBuffers();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
+    SetExitAnswer(plat::IdNo);  // as a scripted run: the last Exit discards changes
     ASSERT_TRUE(StartQuillbex());
     session.pump();
 }

@@ -1,5 +1,6 @@
 // The options record: layout, defaults, preference files, the profile entry
 // and the message boxes and file dialogs of New, Open, Save and Save As.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -259,6 +260,8 @@ std::vector<uint8_t> validOtherRecord() {
     o.screenUpdateRate = 3;
     o.elxUpdateRate = 2;
     for (int slot = 0; slot <= COLOR_UNKNOWN; ++slot) o.colors[slot] = 7;
+    o.torpClickKey = 8;
+    o.phaserClickKey = 4;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&o);
     return std::vector<uint8_t>(p, p + sizeof o);
 }
@@ -332,26 +335,88 @@ TEST_F(OptionsTest, SaveReplacesTheFileWhole) {
     }
 }
 
+// Saving through a link, absolute, relative or in a chain, writes the file
+// it names and leaves the links as they were.
+TEST_F(OptionsTest, SaveThroughALinkWritesItsTarget) {
+    fs::create_directories(dir / "real");
+    struct Case {
+        fs::path link, target;
+        std::string linkedAs;
+    };
+    const Case cases[] = {
+        {dir / "abs.prf", dir / "real" / "a.prf", (dir / "real" / "a.prf").string()},
+        {dir / "rel.prf", dir / "real" / "r.prf", "real/r.prf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        writeFile(c.target, std::vector<uint8_t>(1207, 3));
+        fs::create_symlink(c.linkedAs, c.link);
+        InitDefaultOptions();
+        std::snprintf(filePath, sizeof filePath, "%s", c.link.c_str());
+        options.keyMap[0] = 9;
+        SaveOptions();
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(readFile(c.target), recordBytes());
+    }
+    // A link to a link.
+    fs::create_symlink("abs.prf", dir / "chain.prf");
+    std::snprintf(filePath, sizeof filePath, "%s", (dir / "chain.prf").c_str());
+    options.keyMap[0] = 10;
+    SaveOptions();
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.prf"));
+    EXPECT_TRUE(fs::is_symlink(dir / "abs.prf"));
+    EXPECT_EQ(readFile(dir / "real" / "a.prf"), recordBytes());
+}
+
 TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     std::vector<uint8_t> content(1207, 0xFF);  // every index field -1, strings without terminator
     content[256] = 200;                        // name length beyond its 16 characters
     const fs::path file = dir / "wild.prf";
     writeFile(file, content);
+    traceLines.clear();
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));
     EXPECT_EQ(options.keyMap[uint8_t('a')], 'a');
     EXPECT_EQ(options.name.length, 16);
+    // A number no dialog could store is its default again, and says so.
     // Packed fields are copied out: the record has no alignment to bind to.
-    EXPECT_EQ(int(options.comPort), 0);
-    EXPECT_EQ(int(options.baudRate), 0);
+    EXPECT_EQ(int(options.comPort), 1);
+    EXPECT_EQ(int(options.baudRate), 2);
     EXPECT_EQ(int(options.stopBits), 0);
     EXPECT_EQ(int(options.parity), 0);
-    EXPECT_EQ(int(options.screenUpdateRate), 1);
-    EXPECT_EQ(int(options.elxUpdateRate), 1);
-    EXPECT_EQ(int(options.colors[COLOR_UNKNOWN]), 0);
+    EXPECT_EQ(int(options.screenUpdateRate), 9);
+    EXPECT_EQ(int(options.elxUpdateRate), 5);
+    EXPECT_EQ(int(options.colors[COLOR_UNKNOWN]), 6);
+    EXPECT_EQ(int(options.torpClickKey), 4);
+    EXPECT_EQ(int(options.phaserClickKey), 8);
+    EXPECT_NE(std::find(traceLines.begin(), traceLines.end(),
+                        "in LoadOptionsFile:  phaserClickKey=-1 out of range, 8 used"),
+              traceLines.end());
+    EXPECT_NE(std::find(traceLines.begin(), traceLines.end(),
+                        "in LoadOptionsFile:  colors[8]=-1 out of range, 6 used"),
+              traceLines.end());
     EXPECT_EQ(std::strlen(options.phoneNumber), 254u);
     EXPECT_EQ(std::strlen(options.elxCommand), 254u);
     EXPECT_EQ(std::strlen(options.modemInit), 254u);
     EXPECT_EQ(options.spare1[0], 0xFF);  // carried as it is
+}
+
+// A click key must be one of the two masks the dialog gives: any other
+// value would make some other modifier, or any, fire the weapon.
+TEST_F(OptionsTest, ClickKeysFromAFileAreOneOfTheTwoMasks) {
+    struct Case {
+        int16_t stored, torp, phaser;
+    };
+    const Case cases[] = {{4, 4, 4}, {8, 8, 8}, {-1, 4, 8}, {99, 4, 8}, {0, 4, 8}, {6, 4, 8}, {12, 4, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::vector<uint8_t> content = validOtherRecord();
+        std::memcpy(&content[offsetof(Options, torpClickKey)], &c.stored, 2);
+        std::memcpy(&content[offsetof(Options, phaserClickKey)], &c.stored, 2);
+        writeFile(dir / "keys.prf", content);
+        ASSERT_TRUE(LoadOptionsFile((dir / "keys.prf").c_str()));
+        EXPECT_EQ(int(options.torpClickKey), c.torp);
+        EXPECT_EQ(int(options.phaserClickKey), c.phaser);
+    }
 }
 
 TEST_F(OptionsTest, ProfileNamesTheFileLoadedAtStart) {

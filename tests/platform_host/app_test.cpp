@@ -9,6 +9,7 @@
 #include "hosts/headless_host.h"
 #include "platform/app.h"
 #include "platform/comm.h"
+#include "platform/dialog.h"
 #include "platform/png.h"
 
 using namespace plat;
@@ -57,6 +58,28 @@ TEST(AppOptions, EveryOptionInBothForms) {
     EXPECT_NE(std::string(usageText()).find("--port COMn=DEVICE"), std::string::npos);
 }
 
+// What Exit does with changed options: asked, unless the command line or a
+// script (which nobody watches) answers.
+TEST(AppOptions, TheExitAnswer) {
+    struct Case {
+        std::vector<std::string> args;
+        int answer;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"--script", "s.txt"}, IdNo},
+        {{"--unsaved", "save"}, IdYes},
+        {{"--script", "s.txt", "--unsaved=cancel"}, IdCancel},
+        {{"--unsaved", "discard"}, IdNo},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        bool help = false;
+        ASSERT_TRUE(parse(c.args, o, help));
+        EXPECT_EQ(o.exitAnswer, c.answer) << c.args.size();
+    }
+}
+
 TEST(AppOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> bad = {
         {"--script"},
@@ -71,6 +94,7 @@ TEST(AppOptions, BadCommandLinesAreRefused) {
         {"--speed", "-1"},
         {"--speed", "fast"},
         {"--record", "a.qbx", "--replay", "b.qbx"},
+        {"--unsaved", "keep"},
     };
     for (const auto& args : bad) {
         AppOptions o;

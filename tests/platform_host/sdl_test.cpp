@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "hosts/sdl_host.h"
 #include "platform/app.h"
 #include "platform/comm.h"
 #include "platform/png.h"
@@ -168,6 +169,31 @@ TEST(SdlHostUnderXvfb, KeysAltClickSerialWakeAndScreenshot) {
     EXPECT_EQ(png.at(320, 220), BoxRed);
     std::remove(log.c_str());
     std::remove(shot.c_str());
+}
+
+// A sound device that fails to open is not tried again at every beep (each
+// try costs time and, with some drivers, lines on stderr). The disk driver
+// shows a try: it opens by creating its file.
+TEST(SdlHostUnderXvfb, ABeepWithoutASoundDeviceDoesNotTryAgain) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb comes with scripts/setup.sh";
+    Xvfb x;
+    ASSERT_TRUE(x.ok());
+    std::string folder = (std::filesystem::temp_directory_path() / ("qbxbeep_" + std::to_string(getpid()))).string();
+    std::string file = folder + "/beep.raw";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    std::unique_ptr<SdlHost> host = SdlHost::create(1, error);
+    ASSERT_TRUE(host) << error;
+    host->beep();  // the folder is missing: the device cannot open
+    std::filesystem::create_directories(folder);
+    host->beep();
+    host.reset();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the second beep tried the device again";
+    std::filesystem::remove_all(folder);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ void RemovePlayer(int16_t slot) { Record("RemovePlayer", slot); }
 void Warning(const uint8_t* text) { Record("Warning", text == packet); }
 void WarningCstr(const char* text) { Record("WarningCstr", 0, {}, text); }
 void RefreshEntry() { Record("RefreshEntry"); }
+void ResetConsoleParser() {}
 void RefreshInfo() { Record("RefreshInfo"); }
 void GetShipInfo(int16_t shipClass) {
     Record("GetShipInfo", shipClass);

@@ -217,9 +217,9 @@ void IdleLoopFor(std::chrono::milliseconds span) {
     auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end) {
         if (SerialPoll() > 0) continue;
-        int fds[plat::MaxPorts];
-        int n = plat::commWaitFds(fds, plat::MaxPorts);
-        pollfd pfds[plat::MaxPorts];
+        int fds[plat::MaxWaitFds];
+        int n = plat::commWaitFds(fds, plat::MaxWaitFds);
+        pollfd pfds[plat::MaxWaitFds];
         for (int i = 0; i < n; i++) pfds[i] = {fds[i], POLLIN, 0};
         poll(pfds, nfds_t(n), 10);
     }
@@ -239,9 +239,13 @@ TEST_F(SerialTest, HungUpLineCostsNoCpuAndReopenWorks) {
     RecordProperty("cpu_ms_in_5s", std::to_string(used * 1000));
     std::printf("CPU over 5 s with the line hung up: %.1f ms\n", used * 1000);
     EXPECT_LT(used, 0.050);
-    int readErrors = 0;
-    for (const std::string& line : debugLines()) readErrors += line.rfind("ReadComm() Error ", 0) == 0;
-    EXPECT_EQ(readErrors, 1);
+    // The end of the line is told once, and the port is closed by then.
+    int ends = 0;
+    for (const std::string& line : debugLines()) ends += line.rfind("Line closed: the line hung up", 0) == 0;
+    EXPECT_EQ(ends, 1);
+    EXPECT_LT(idModemDev, 0);
+    EXPECT_STREQ(SerialTakeLineEnd(), "the line hung up");
+    EXPECT_EQ(SerialTakeLineEnd(), nullptr);
 
     PtyPair fresh;
     ASSERT_TRUE(fresh.ok());

@@ -83,6 +83,11 @@ int16_t SerialPoll() {
     shelltest::pendingChunk.clear();
     return n;
 }
+const char* SerialTakeLineEnd() { return nullptr; }
+void ResetFraming() { record("ResetFraming"); }
+void ResetConsoleParser() { record("ResetConsoleParser"); }
+int16_t QuitCount;
+void PrintMessage(const char* format, ...) { record(std::string("PrintMessage ") + format); }
 void ProcessSerialDuringComm(int16_t n) { shelltest::frame("ProcessSerialDuringComm", n); }
 void ProcessSerialDuringPlay(int16_t n) { shelltest::frame("ProcessSerialDuringPlay", n); }
 void InsertConsole(const uint8_t* bytes, int16_t count) {

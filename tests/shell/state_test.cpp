@@ -53,7 +53,8 @@ TEST_F(StateTest, EntryRoutinesShowTheirWindows) {
         {ST_ENTER, ".vvvvv...v", "Quillbex", {"ResetEntry"}},
         {ST_PLAY, "..vvvvvvv.", nullptr, {"ResetTactical", "ResetGalactic", "ResetInfo"}},
         {ST_ENTER, ".vvvvv...v", "Quillbex", {"ResetEntry"}},
-        {ST_COMM, "v........v", "Quillbex", {}},
+        // Back at the terminal nothing half read survives.
+        {ST_COMM, "v........v", "Quillbex", {"ResetFraming", "ResetConsoleParser"}},
     };
     ASSERT_EQ(GetState(), ST_COMM);
     EXPECT_EQ(visibility(), "v........v");
