@@ -133,10 +133,10 @@ void SerialReopen() {
 void SerialWrite(const void* bytes, int16_t count) {
     if (Replaying()) return ReplaySent(bytes, count);
     if (idModemDev < 0) return;
+    int16_t put;
+    if ((put = plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
     // What the queue took is what went to the line.
-    int16_t put = plat::writeComm(idModemDev, bytes, count);
-    RecordLine(LineSent, bytes, put < 0 ? 0 : put);
-    if (put != count) WriteFailed(__LINE__);
+    RecordLine(LineSent, bytes, put);
 }
 
 int16_t SerialRead() {
