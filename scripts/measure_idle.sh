@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Idle CPU and serial wake-up delay of the platform loop on both hosts
 # (tools/loopmeter on a pseudo-terminal), then the idle CPU of the program
-# itself when it can be built. The SDL host runs under its own Xvfb.
+# itself when it can be built, on a quiet line and after its relay exited.
+# The SDL host runs under its own Xvfb.
 #   scripts/measure_idle.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,9 @@ if cmake --build "$BUILD" --target quillbex >/dev/null 2>&1; then
   export XDG_CONFIG_HOME=$cfg
   program_idle "quillbex headless" "$BUILD/bin/quillbex" --headless --port "COM2=exec:sleep 60"
   program_idle "quillbex sdl" env DISPLAY="$display" "$BUILD/bin/quillbex" --scale 1 --port "COM2=exec:sleep 60"
+  echo "== the program after its relay exited (the line ends 1 s in; measured from 2 s on)"
+  program_idle "quillbex headless, line closed" "$BUILD/bin/quillbex" --headless --port "COM2=exec:sleep 1"
+  program_idle "quillbex sdl, line closed" env DISPLAY="$display" "$BUILD/bin/quillbex" --scale 1 --port "COM2=exec:sleep 1"
   rm -rf "$cfg"
 else
   echo "== the program does not build yet: only the platform loop was measured"

@@ -45,7 +45,7 @@ bench=$(QBX_RECORDING="$work/session.qbx" "$BUILD/bin/bench_recorder" --benchmar
   awk '/^BM_RecordSession/ { print $4, $5 }')
 record_us=${bench%% *}
 unit=${bench##* }
-echo "session: $(stat -c %s "$work/session.qbx") bytes recorded in 35 s of play"
+echo "session: $(stat -c %s "$work/session.qbx") bytes recorded in 35 s (log-in, then play)"
 echo "play CPU of the client over 35 s: ${play_s} s"
 echo "recorder CPU for the whole session: ${record_us} ${unit}"
 awk -v r="$record_us" -v u="$unit" -v p="$play_s" 'BEGIN {

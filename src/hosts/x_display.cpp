@@ -1,5 +1,7 @@
 #include "hosts/x_display.h"
 
+#include <signal.h>
+
 #include "platform/host.h"
 
 // Last: its macros (None among them) would clash with the names above.
@@ -13,8 +15,20 @@ namespace {
 // against the dead connection, which then waits for an answer for ever.
 int onDisplayLost(Display* display) { displayLost(DisplayString(display)); }
 
+// A write to a closed X connection raises SIGPIPE, whose default would end
+// the program before Xlib reports the loss. Caught rather than ignored, so
+// that commands the program starts get the default back when they exec.
+void onBrokenPipe(int) {}
+
 }  // namespace
 
-void watchXDisplay() { XSetIOErrorHandler(onDisplayLost); }
+void watchXDisplay() {
+    struct sigaction sa {};
+    sa.sa_handler = onBrokenPipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &sa, nullptr);
+    XSetIOErrorHandler(onDisplayLost);
+}
 
 }  // namespace plat

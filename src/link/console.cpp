@@ -33,7 +33,8 @@ bool dragging = false;
 int dragRow = 0, dragColumn = 0;
 
 VmLayout Layout() {
-    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, NUM_ROWS * lineHeight + lineHeight / 2};
+    const int statusTop = NUM_ROWS * lineHeight + lineHeight / 2;
+    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
 }
 
 void MeasureFont() {

@@ -6,5 +6,6 @@ extern uint8_t packet[500];
 
 void ProcessSerialDuringPlay(int16_t n);
 void ProcessSerialDuringComm(int16_t n);
-// Back to waiting for a header (tests).
+// Back to waiting for a header: a new connection or the terminal starts
+// with no half packet.
 void ResetFraming();

@@ -1,5 +1,6 @@
 #include "link/replay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -31,7 +32,6 @@ LineEvent pending;
 bool havePending = false;
 // What the recording sent after the chunk last played and before the next one.
 std::deque<SentByte> expected;
-int differences = 0;
 uint16_t wakeTimer = 0;
 
 void Warn(const std::string& text) { std::fprintf(stderr, "quillbex: replay: %s\n", text.c_str()); }
@@ -109,7 +109,6 @@ bool ReplayStart(const char* path, double pace, bool keepOpen, std::string& erro
     hold = keepOpen;
     active = true;
     finished = started = false;
-    differences = 0;
     ReadAhead();
     return true;
 }
@@ -147,13 +146,10 @@ void ReplaySent(const void* bytes, int16_t count) {
             std::snprintf(text, sizeof text, "the client sent 0x%02X where the recording sent 0x%02X (offset %zu)",
                           unsigned(b[i]), unsigned(expected.front().byte), expected.front().offset);
         Warn(text);
-        ++differences;
         expected.clear();
         return;
     }
 }
-
-int ReplayDifferences() { return differences; }
 
 void ReplayStop() {
     active = false;

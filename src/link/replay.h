@@ -14,6 +14,4 @@ bool Replaying();
 // The next received chunk into buf once it is due; 0 while none is.
 int16_t ReplayPoll(uint8_t* buf, int16_t size);
 void ReplaySent(const void* bytes, int16_t count);
-// Writes of the client that differed from the recording so far.
-int ReplayDifferences();
 void ReplayStop();

@@ -103,6 +103,7 @@ void SerialOpen() {
     RecordLineOpened(PortName());
     SerialReset();
 }
+
 void SerialReset() {
     options.baudRate = Clamped(options.baudRate, 3);
     options.stopBits = Clamped(options.stopBits, 2);

@@ -27,8 +27,10 @@ int scrollbackCount = 0;
 int newest = -1;
 int viewOffset = 0;
 
-// The start of a UTF-8 character that a read cut off, kept for the next
-// read: the library would show a broken character for either half.
+// The library gets only well-formed UTF-8: it shows a broken character for
+// either half of one cut between two writes, and misplaces the cursor on a
+// stray continuation byte. So the start of a character that a read cut off
+// is kept for the next read, and every malformed byte becomes U+FFFD.
 uint8_t held[4];
 int heldCount = 0;
 
@@ -37,6 +39,48 @@ bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 void Write(const uint8_t* p, size_t n) {
     if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+}
+
+// The length of the well-formed character at p, 0 when it is malformed.
+size_t CharacterLength(const uint8_t* p, const uint8_t* end) {
+    if (*p < 0x80) return 1;
+    if (*p < 0xC2 || *p > 0xF4) return 0;
+    const size_t n = size_t(Utf8Length(*p));
+    if (size_t(end - p) < n) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if (!IsContinuation(p[i])) return 0;
+    return n;
+}
+
+// Eight bytes at a time while none has its top bit set.
+const uint8_t* SkipAscii(const uint8_t* p, const uint8_t* end) {
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (w & 0x8080808080808080ull) break;
+        p += 8;
+    }
+    return p;
+}
+
+void WriteWellFormed(const uint8_t* p, size_t n) {
+    static const uint8_t ReplacementUtf8[] = {0xEF, 0xBF, 0xBD};
+    const uint8_t* end = p + n;
+    const uint8_t* run = p;
+    while ((p = SkipAscii(p, end)) < end) {
+        if (const size_t len = CharacterLength(p, end)) {
+            p += len;
+            continue;
+        }
+        Write(run, size_t(p - run));
+        Write(ReplacementUtf8, sizeof ReplacementUtf8);
+        // A character cut short is one replacement, not one for each of its bytes.
+        const uint8_t lead = *p++;
+        const bool validLead = lead >= 0xC2 && lead <= 0xF4;
+        for (int i = 1; validLead && i < Utf8Length(lead) && p < end && IsContinuation(*p); ++i) ++p;
+        run = p;
+    }
+    Write(run, size_t(end - run));
 }
 
 // How many bytes at the end of a read begin a character that is not complete.
@@ -55,7 +99,7 @@ size_t CompleteHeld(const uint8_t* p, size_t n) {
     while (heldCount < Utf8Length(held[0]) && taken < n && IsContinuation(p[taken])) held[heldCount++] = p[taken++];
     const bool waiting = heldCount < Utf8Length(held[0]) && taken == n;
     if (!waiting) {
-        Write(held, size_t(heldCount));
+        WriteWellFormed(held, size_t(heldCount));
         heldCount = 0;
     }
     return taken;
@@ -69,19 +113,23 @@ void Feed(const uint8_t* bytes, size_t n) {
         n -= taken;
     }
     const size_t tail = CutTail(bytes, n);
-    Write(bytes, n - tail);
+    WriteWellFormed(bytes, n - tail);
     std::memcpy(held + heldCount, bytes + n - tail, tail);
     heldCount += int(tail);
 }
 
-// Application program command, privacy message and start-of-string strings
-// (ESC _, ESC ^, ESC X up to ESC \) are dropped here: the library would
-// print their text. Their ESC may end one read and the rest follow in the next.
+// Control strings never reach the library: operating system commands
+// (ESC ], titles and the like), device control (ESC P), application program
+// commands, privacy messages and start-of-string (ESC _, ESC ^, ESC X), up
+// to BEL or ESC \ (CAN and SUB cancel one). The terminal shows and answers none of them, and this
+// version of the library reads past the end of a write that ends inside one
+// and prints the text of the last three kinds. A string, or its ESC, may end
+// one read and go on in the next.
 enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
 Strings strings = Strings::Outside;
-const uint8_t Esc = 0x1B;
+const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A;
 
-bool StartsString(uint8_t b) { return b == '_' || b == '^' || b == 'X'; }
+bool StartsString(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
 const uint8_t* FindEsc(const uint8_t* p, const uint8_t* end) {
     return static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
@@ -105,15 +153,21 @@ const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
 
 // Skips a string's text and returns where the bytes after it begin.
 const uint8_t* SkipString(const uint8_t* p, const uint8_t* end) {
-    const uint8_t* esc = FindEsc(p, end);
-    if (!esc) return end;
-    if (esc + 1 == end) {
+    auto ends = [](uint8_t b) { return b == Esc || b == Bel || b == Can || b == Sub; };
+    const uint8_t* stop = std::find_if(p, end, ends);
+    if (stop == end) return end;
+    // BEL ends a string; CAN and SUB cancel it.
+    if (*stop != Esc) {
+        strings = Strings::Outside;
+        return stop + 1;
+    }
+    if (stop + 1 == end) {
         strings = Strings::InsideAfterEsc;
         return end;
     }
     strings = Strings::Outside;
     // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
-    return esc[1] == '\\' ? esc + 2 : esc;
+    return stop[1] == '\\' ? stop + 2 : stop;
 }
 
 // The ESC that ended the previous read, now that the byte after it is known.
@@ -145,9 +199,14 @@ struct CellPos {
 bool selecting = false;
 CellPos selectionStart, selectionEnd;
 
+constexpr uint32_t Replacement = 0xFFFD;
+
 VmCell CellOf(const VTermScreenCell& c) {
-    // A wide character's second half and an empty cell both show as blank.
-    const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
+    // A wide character's second half and an empty cell both show as blank;
+    // the library decodes overlong forms past Unicode's last character.
+    const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' '
+                        : c.chars[0] > 0x10FFFF                     ? Replacement
+                                                                    : c.chars[0];
     return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
 }
 
@@ -233,20 +292,27 @@ struct BoxRange {
 };
 constexpr uint8_t Horizontal = ArmLeft | ArmRight, Vertical = ArmUp | ArmDown;
 const BoxRange BoxRanges[] = {
-    {0x2500, 0x2501, Horizontal},        {0x2502, 0x2503, Vertical},          {0x2504, 0x2505, Horizontal},
-    {0x2506, 0x2507, Vertical},          {0x2508, 0x2509, Horizontal},        {0x250A, 0x250B, Vertical},
-    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown}, {0x2514, 0x2517, ArmRight | ArmUp},
-    {0x2518, 0x251B, ArmLeft | ArmUp},   {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
-    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp}, {0x253C, 0x254B, Horizontal | Vertical},
-    {0x254C, 0x254D, Horizontal},        {0x254E, 0x254F, Vertical},          {0x2550, 0x2550, Horizontal},
-    {0x2551, 0x2551, Vertical},          {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
-    {0x2558, 0x255A, ArmRight | ArmUp},  {0x255B, 0x255D, ArmLeft | ArmUp},   {0x255E, 0x2560, Vertical | ArmRight},
-    {0x2561, 0x2563, Vertical | ArmLeft}, {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
-    {0x256A, 0x256C, Horizontal | Vertical}, {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
-    {0x256F, 0x256F, ArmLeft | ArmUp},   {0x2570, 0x2570, ArmRight | ArmUp},  {0x2574, 0x2574, ArmLeft},
-    {0x2575, 0x2575, ArmUp},             {0x2576, 0x2576, ArmRight},          {0x2577, 0x2577, ArmDown},
-    {0x2578, 0x2578, ArmLeft},           {0x2579, 0x2579, ArmUp},             {0x257A, 0x257A, ArmRight},
-    {0x257B, 0x257B, ArmDown},
+    // Light, heavy and dashed lines.
+    {0x2500, 0x2501, Horizontal}, {0x2502, 0x2503, Vertical}, {0x2504, 0x2505, Horizontal},
+    {0x2506, 0x2507, Vertical}, {0x2508, 0x2509, Horizontal}, {0x250A, 0x250B, Vertical},
+    // Corners, tees and crosses, light and heavy mixed.
+    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown},
+    {0x2514, 0x2517, ArmRight | ArmUp}, {0x2518, 0x251B, ArmLeft | ArmUp},
+    {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
+    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp},
+    {0x253C, 0x254B, Horizontal | Vertical}, {0x254C, 0x254D, Horizontal}, {0x254E, 0x254F, Vertical},
+    // Double lines.
+    {0x2550, 0x2550, Horizontal}, {0x2551, 0x2551, Vertical},
+    {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
+    {0x2558, 0x255A, ArmRight | ArmUp}, {0x255B, 0x255D, ArmLeft | ArmUp},
+    {0x255E, 0x2560, Vertical | ArmRight}, {0x2561, 0x2563, Vertical | ArmLeft},
+    {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
+    {0x256A, 0x256C, Horizontal | Vertical},
+    // Rounded corners and half lines.
+    {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
+    {0x256F, 0x256F, ArmLeft | ArmUp}, {0x2570, 0x2570, ArmRight | ArmUp},
+    {0x2574, 0x2574, ArmLeft}, {0x2575, 0x2575, ArmUp}, {0x2576, 0x2576, ArmRight}, {0x2577, 0x2577, ArmDown},
+    {0x2578, 0x2578, ArmLeft}, {0x2579, 0x2579, ArmUp}, {0x257A, 0x257A, ArmRight}, {0x257B, 0x257B, ArmDown},
 };
 
 uint8_t BoxArms(uint32_t ch) {
@@ -436,5 +502,5 @@ VmCell VmViewCell(int row, int column) {
 VmCursor VmCursorPosition() {
     VTermPos pos{0, 0};
     if (vt) vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-    return {pos.row + viewOffset, pos.col, cursorVisible && viewOffset == 0};
+    return {pos.row, pos.col, cursorVisible && viewOffset == 0};
 }

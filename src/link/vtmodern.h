@@ -50,6 +50,7 @@ std::string VmSelectedText();  // rows without trailing blanks, joined by newlin
 
 // A cell of the view as drawn (row 0..23, column 0..79).
 VmCell VmViewCell(int row, int column);
+// The cursor on the live screen; visible when the host shows it and the view is the live screen.
 struct VmCursor {
     int row, column;
     bool visible;

@@ -137,7 +137,8 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             opts.scale = int(n);
         } else if (arg == "--unsaved") {
             if (!takeValue()) return false;
-            if (!(opts.exitAnswer = answerNamed(value))) return fail("--unsaved needs save, discard or cancel, not '" + value + "'");
+            opts.exitAnswer = answerNamed(value);
+            if (!opts.exitAnswer) return fail("--unsaved needs save, discard or cancel, not '" + value + "'");
         } else if (arg == "--port") {
             if (!takeValue()) return false;
             if (!validPort(value)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + value + "'");

@@ -208,10 +208,6 @@ std::vector<std::string> plainWords(const std::string& command) {
     _exit(127);
 }
 
-// The command is the user's own setting; it runs in its own session on the
-// pseudo-terminal whose master becomes the line. As under a terminal
-// emulator, the terminal starts in the kernel's ordinary modes with the
-// screen's size, and the programs on it set the modes they need.
 // The program's environment with TERM replaced, made before the fork since
 // the child may only make async-signal-safe calls.
 std::vector<std::string> execEnvironment() {
@@ -222,6 +218,10 @@ std::vector<std::string> execEnvironment() {
     return env;
 }
 
+// The command is the user's own setting; it runs in its own session on the
+// pseudo-terminal whose master becomes the line. As under a terminal
+// emulator, the terminal starts in the kernel's ordinary modes with the
+// screen's size, and the programs on it set the modes they need.
 int openExec(const std::string& command, pid_t& child) {
     std::vector<std::string> words = plainWords(command), env = execEnvironment();
     std::vector<char*> argv, envp;
@@ -275,7 +275,8 @@ int endChild(pid_t pid) {
 std::string endOf(int status) {
     char text[80];
     if (WIFEXITED(status)) std::snprintf(text, sizeof text, "relay exited (status %d)", WEXITSTATUS(status));
-    else if (WIFSIGNALED(status)) std::snprintf(text, sizeof text, "relay ended by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else if (WIFSIGNALED(status))
+        std::snprintf(text, sizeof text, "relay ended by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
     else std::snprintf(text, sizeof text, "relay ended");
     return text;
 }
@@ -606,6 +607,9 @@ int16_t flushComm(int16_t id, int queue) {
     Port* p = openPort(id);
     if (!p || (queue != FlushTransmit && queue != FlushReceive)) return CommErrNotOpen;
     if (queue == FlushTransmit) p->tx.clear();
+    // An exec: command has only just started: what it wrote (a shell's
+    // prompt) is its first words, not stale bytes of an earlier call.
+    if (p->transport == Transport::Exec) return 0;
     if (p->transport != Transport::Tcp) {
         tcflush(p->fd, queue == FlushReceive ? TCIFLUSH : TCOFLUSH);
         return 0;

@@ -155,15 +155,19 @@ bool findMessage(Message* m, bool remove) {
 // never twice in one displayed frame.
 uint32_t presentGapMs(bool idle) { return idle ? host()->frameMs() : std::max(BusyPresentMs, host()->frameMs()); }
 
-void presentScreen(bool idle) {
-    if (!host()) return;
-    uint32_t now = tickCount();
-    if (now - lastPresentMs < presentGapMs(idle)) return;
+void showChanges(uint32_t now) {
     composeScreen();
     DamageList changed = takeScreenChanges();
     if (changed.empty()) return;
     host()->present(screen(), changed.rects(), changed.count());
     lastPresentMs = now;
+}
+
+void presentScreen(bool idle) {
+    if (!host()) return;
+    uint32_t now = tickCount();
+    if (now - lastPresentMs < presentGapMs(idle)) return;
+    showChanges(now);
 }
 
 // Wakes for the first of the next timer and a present held back to the next frame.
@@ -272,7 +276,9 @@ bool peekMessage(Message* msg, bool remove) {
     return false;
 }
 
-void presentNow() { presentScreen(true); }
+void presentNow() {
+    if (host()) showChanges(tickCount());
+}
 
 bool getMessage(Message* msg) {
     if (!msg) return false;

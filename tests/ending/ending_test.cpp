@@ -56,11 +56,13 @@ struct State {
 };
 
 const char LogIn[] = "500 alt d\n1500 text pilot\n1600 char \\r\n2000 text secret\n2100 char \\r\n2700 alt n\n";
-const char Join[] = "4400 move 200 350\n4500 char c\n";
+// Generous gaps: under a loaded machine the relay's entry window can take
+// well over a second to come up, and a key before it is lost.
+const char Join[] = "5400 move 200 350\n5500 char c\n";
 
 const std::string TerminalScript = "800 shot ";
 const std::string EntryScript = std::string(LogIn) + "4300 shot ";
-const std::string PlayScript = std::string(LogIn) + Join + "6500 shot ";
+const std::string PlayScript = std::string(LogIn) + Join + "8000 shot ";
 // Communication Options: 1.5 stop bits, OK (the line is opened again); then Help > About.
 const std::string BoxScript =
     "400 click left 83 8\n700 click left 110 65\n1000 click left 310 314\n1200 click left 84 398\n"
@@ -102,10 +104,11 @@ std::vector<pid_t> Children(const std::vector<pid_t>& known = {}) {
     return found;
 }
 
-// Their command lines and states, for a failure message; then they are ended.
-std::string EndAll(const std::vector<pid_t>& pids) {
+// Children the program left to this test, by name and state (empty when
+// none); they are ended.
+std::string LeftBehind(const std::vector<pid_t>& known = {}) {
     std::string seen;
-    for (pid_t p : pids) {
+    for (pid_t p : Children(known)) {
         std::string stat = readAll("/proc/" + std::to_string(p) + "/stat");
         size_t open = stat.find('('), close = stat.rfind(')');
         if (open != std::string::npos && close != std::string::npos && close + 2 < stat.size())
@@ -216,13 +219,12 @@ TEST_P(EndingSignal, EndsAtOnceHungUpWithTheRightStatus) {
     kill(run.pid(), c.signal);
     int status = 0, took = 0;
     bool ended = run.ended(sent, SignalEndWithinMs, status, took);
-    std::vector<pid_t> left = Children(before);
-    std::string leftSeen = EndAll(left);
+    std::string left = LeftBehind(before);
     ASSERT_TRUE(ended) << sigdescr_np(c.signal) << " did not end the program within " << SignalEndWithinMs << " ms";
     std::printf("ended %d ms after the signal\n", took);
     int expected = c.signal == SIGHUP ? 128 + SIGHUP : 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << "status " << status;
-    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the line left behind:\n" << leftSeen;
+    EXPECT_EQ(left, "") << "processes of the line left behind";
     EXPECT_EQ(Occurrences(run.errors(), DroppedLine), state.optionsChanged ? 1 : 0) << run.errors();
 }
 
@@ -238,34 +240,62 @@ std::vector<SignalCase> SignalCases() {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(SignalCases()), CaseName);
 
-// The X server goes away in play, at a different moment each time, and by
-// either signal.
-class EndingDisplayLost : public testing::TestWithParam<int> {};
+// The program in play under its own X server, GetParam() * 47 ms after the
+// shot that shows it there, so each case meets it at a different moment.
+class EndingInPlay : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!HaveDesktop()) GTEST_SKIP() << "Xvfb comes with scripts/setup.sh";
+        ASSERT_TRUE(x_.ok());
+        const State& play = StateNamed("Play");
+        run_ = std::make_unique<ProgramRun>(play, x_.display());
+        ASSERT_GT(run_->pid(), 0);
+        ASSERT_TRUE(run_->ready(play)) << "did not reach play\n" << run_->errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() * 47));
+    }
+
+    // Stops the X server, by either signal in turn; true when the program
+    // ended within DisplayEndWithinMs of that, with nothing left behind.
+    void StopTheServer() {
+        Clock::time_point stopped = Clock::now();
+        x_.stop(GetParam() % 2 ? SIGKILL : SIGTERM);
+        int took = 0;
+        bool ended = run_->ended(stopped, DisplayEndWithinMs, status_, took);
+        std::string left = LeftBehind();
+        ASSERT_TRUE(ended) << "the program outlived its display by " << DisplayEndWithinMs << " ms";
+        std::printf("ended %d ms after the X server\n", took);
+        EXPECT_EQ(left, "") << "processes of the line left behind";
+    }
+
+    int DisplayLines() const { return Occurrences(run_->errors(), "quillbex: display " + x_.display() + " lost\n"); }
+
+    Xvfb x_;
+    std::unique_ptr<ProgramRun> run_;
+    int status_ = 0;
+};
+
+class EndingDisplayLost : public EndingInPlay {};
 
 TEST_P(EndingDisplayLost, EndsWithOneLineAndNoChildLeft) {
-    if (!HaveDesktop()) GTEST_SKIP() << "Xvfb comes with scripts/setup.sh";
-    int n = GetParam();
-    Xvfb x;
-    ASSERT_TRUE(x.ok());
-    const State& play = StateNamed("Play");
-    ProgramRun run(play, x.display());
-    ASSERT_GT(run.pid(), 0);
-    ASSERT_TRUE(run.ready(play)) << "did not reach play\n" << run.errors();
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(n * 47));
-    Clock::time_point stopped = Clock::now();
-    x.stop(n % 2 ? SIGKILL : SIGTERM);
-    int status = 0, took = 0;
-    bool ended = run.ended(stopped, DisplayEndWithinMs, status, took);
-    std::vector<pid_t> left = Children();
-    std::string leftSeen = EndAll(left);
-    ASSERT_TRUE(ended) << "the program outlived its display by " << DisplayEndWithinMs << " ms";
-    std::printf("ended %d ms after the X server\n", took);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
-    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the line left behind:\n" << leftSeen;
-    EXPECT_EQ(Occurrences(run.errors(), "quillbex: display " + x.display() + " lost\n"), 1) << run.errors();
+    StopTheServer();
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) != 0) << "status " << status_;
+    EXPECT_EQ(DisplayLines(), 1) << run_->errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, EndingDisplayLost, testing::Range(0, 10));
+
+// A logout: SIGTERM comes, and the display goes with it. Whichever the
+// program meets first ends it.
+class EndingLogout : public EndingInPlay {};
+
+TEST_P(EndingLogout, EndsEitherWayWithNoChildLeft) {
+    kill(run_->pid(), SIGTERM);
+    StopTheServer();
+    bool bySignal = WIFEXITED(status_) && WEXITSTATUS(status_) == 0 && DisplayLines() == 0;
+    bool byDisplay = WIFEXITED(status_) && WEXITSTATUS(status_) == 1 && DisplayLines() == 1;
+    EXPECT_TRUE(bySignal || byDisplay) << "status " << status_ << "\n" << run_->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, EndingLogout, testing::Range(0, 5));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,14 +65,16 @@ protected:
         for (int16_t row = 0; row < NUM_ROWS; ++row) {
             std::string line(VtRowForTest(row), NUM_COLUMNS);
             if (TerminalInUse() == TerminalMode::Modern)
-                for (int column = 0; column < NUM_COLUMNS; ++column) line[size_t(column)] = char(VmViewCell(row, column).ch);
+                for (int column = 0; column < NUM_COLUMNS; ++column)
+                    line[size_t(column)] = char(VmViewCell(row, column).ch);
             if (line.find(text) != std::string::npos) return true;
         }
         return false;
     }
 
     // A shell that answers a dial as a modem and asks for a login.
-    static constexpr const char* Modem = "head -c 3 >/dev/null; printf 'CONNECT 19200\\r\\n\\r\\nlogin: '; exec sleep 30";
+    static constexpr const char* Modem =
+        "head -c 3 >/dev/null; printf 'CONNECT 19200\\r\\n\\r\\nlogin: '; exec sleep 30";
 };
 
 bool NoChildLeft() {
@@ -107,7 +110,8 @@ bool ScreenShows(const std::string& text, plat::Wnd* wnd) {
 // player plays: the terminal comes back and says why, the relay is reaped,
 // and a new call is not taken for the rest of that packet.
 TEST_F(LineTest, RelayDyingInPlayReturnsToTheTerminalAndTheNextCallWorks) {
-    Peer("printf '\\362\\003\\041\\060\\260'; sleep 0.3; printf '\\357\\000\\362\\003\\041'; head -c 1 >/dev/null; exit 3",
+    Peer("printf '\\362\\003\\041\\060\\260'; sleep 0.3; printf '\\357\\000\\362\\003\\041';"
+         " head -c 1 >/dev/null; exit 3",
          Modem);
     then([] { SerialReopen(); });
     Until([] { return GetState() == ST_ENTER; }, "the entry window");
@@ -139,6 +143,28 @@ TEST_F(LineTest, RelayDyingInPlayReturnsToTheTerminalAndTheNextCallWorks) {
         Choose(504);  // the play screen's message window keeps the line's end
     });
     then([] { EXPECT_TRUE(ScreenShows("Line closed: relay exited (status 3)", hWndMess)); });
+    Run();
+}
+
+// The relay killed from outside during play: the same return, with the signal.
+TEST_F(LineTest, RelayKilledInPlayIsToldWithItsSignal) {
+    const std::string pidFile = tempDir + "/relay.pid";
+    Peer("echo $$ > " + pidFile + "; printf '\\362\\003\\041\\060\\260'; sleep 0.3;"
+         " printf '\\357\\000 '; exec sleep 30",  // an empty packet is taken when a byte follows
+         Modem);
+    then([] { SerialReopen(); });
+    Until([] { return GetState() == ST_PLAY; }, "play");
+    then([pidFile] {
+        pid_t relay = 0;
+        std::ifstream(pidFile) >> relay;
+        ASSERT_GT(relay, 0);
+        kill(relay, SIGKILL);
+    });
+    Until([] { return ConsoleShows("Line closed: relay ended by signal 9 (Killed)"); }, "the terminal");
+    then([] {
+        EXPECT_EQ(GetState(), ST_COMM);
+        EXPECT_TRUE(NoChildLeft()) << "the relay was not reaped";
+    });
     Run();
 }
 

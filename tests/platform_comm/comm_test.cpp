@@ -263,8 +263,10 @@ TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
 // the kernel's ordinary line modes, which setting the line's rate keeps.
 TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
     setExecTerminal("vt100");
-    ASSERT_TRUE(setPortDevice("COM1", "exec:read x; printf '[%s|%s|' \"$TERM\" \"$(stty size)\"; "
-                                      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon\\|-\\?echo' | tr '\\n' ' '; printf ']'"));
+    ASSERT_TRUE(
+        setPortDevice("COM1",
+                      "exec:read x; printf '[%s|%s|' \"$TERM\" \"$(stty size)\"; "
+                      "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon\\|-\\?echo' | tr '\\n' ' '; printf ']'"));
     int16_t id = openComm("COM1", InQueue, OutQueue);
     ASSERT_GE(id, 0);
     setCommEventMask(id, CommEvRxChar);
@@ -277,6 +279,23 @@ TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
     EXPECT_EQ(receive(id, expected.size()), expected);
     EXPECT_EQ(closeComm(id), 0);
     setExecTerminal("xterm");
+    setPortDevice("COM1", "/dev/ttyS0");
+}
+
+// The port is flushed when it opens; a command may have printed its prompt by then.
+TEST(CommExec, FlushingKeepsWhatTheCommandWrote) {
+    ASSERT_TRUE(setPortDevice("COM1", "exec:printf 'ready\\n'; exec cat"));
+    int16_t id = openComm("COM1", InQueue, OutQueue);
+    ASSERT_GE(id, 0);
+    setCommEventMask(id, CommEvRxChar);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!(commEventMask(id, 0) & CommEvRxChar))
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the command printed nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // all of its line
+    EXPECT_EQ(flushComm(id, FlushReceive), 0);
+    EXPECT_EQ(flushComm(id, FlushTransmit), 0);
+    EXPECT_EQ(receive(id, 7), "ready\r\n");
+    EXPECT_EQ(closeComm(id), 0);
     setPortDevice("COM1", "/dev/ttyS0");
 }
 

@@ -143,6 +143,21 @@ TEST_F(Damage, AtMostOnePresentPerDisplayedFrame) {
     EXPECT_EQ(presentedArea(), (Rect{100, Top + 100, 105, Top + 105}));
 }
 
+TEST_F(Damage, PresentNowShowsAChangeWithinTheSameFrame) {
+    fake.frame = 16;
+    fake.now = 7000;
+    invalidate(box, nullptr, true);
+    show();
+    int presents = fake.presents;
+    fake.now = 7005;
+    Rect part{0, 0, 5, 5};
+    invalidate(box, &part, true);
+    pump();
+    presentNow();
+    EXPECT_EQ(fake.presents, presents + 1) << "a program about to end shows its last state";
+    EXPECT_EQ(presentedArea(), (Rect{100, Top + 100, 105, Top + 105}));
+}
+
 TEST_F(Damage, ThePiecewiseScreenEqualsAWholeComposition) {
     Wnd* red = child("TestRed", 20, 20, 120, 60);
     Wnd* inner = child("TestBlue", 10, 10, 30, 30, StyleVisible, red);

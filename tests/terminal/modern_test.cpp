@@ -120,8 +120,9 @@ protected:
     void TearDown() override { plat::setHost(nullptr); }
     void ExpectNothingStray(const StreamCase& sc, size_t at) {
         const std::string screen = ViewScreen();
-        for (const std::string& s : Stray) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
-        for (const std::string& s : sc.hidden) EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
+        for (const std::vector<std::string>* texts : {&Stray, &sc.hidden})
+            for (const std::string& s : *texts)
+                EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
     }
     plat::HeadlessHost host_;
 };
@@ -171,5 +172,59 @@ INSTANTIATE_TEST_SUITE_P(
         // Titles, a hyperlink, device control and private strings, private modes; a BEL of its own.
         StreamCase{"osc_and_modes", 1, {"link\nvisible\n"}, {"hidden", "example", "#0;2"}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// A fresh screen given the bytes in reads of the given size.
+void FeedInReads(const std::string& s, size_t read) {
+    VmInit();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t at = 0; at < s.size(); at += read) VmProcess(bytes + at, int16_t(std::min(read, s.size() - at)));
+}
+
+// Malformed UTF-8 shows as U+FFFD, one for a character cut short, however
+// the bytes are cut into reads, and moves the cursor one cell for each.
+TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"a\x94" "b", "a\uFFFDb"},        // a stray continuation byte
+        {"\xc3(x", "\uFFFD(x"},            // a lead without its continuation
+        {"\xe2\x94x", "\uFFFDx"},          // a three-byte character cut short
+        {"\xc0\xafz", "\uFFFD\uFFFDz"},    // an overlong form
+        {"\xf8\x88\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // past Unicode's range
+        {"\xe2\x9c\x93\xc3\xa9", "\u2713\u00e9"},  // well-formed, for contrast
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), c.bytes.size()}) {
+            SCOPED_TRACE(c.shown + " in reads of " + std::to_string(read));
+            FeedInReads(c.bytes, read);
+            VmProcess(reinterpret_cast<const uint8_t*>("\r\n"), 2);  // ends a character left open
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
+
+// A control string ends at BEL or ESC \, or is cancelled by CAN or SUB (as
+// the console does when the line drops); what follows shows.
+TEST(ModernText, ControlStringsEndOrAreCancelled) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"\x1b]0;title\x07" "after", "after"},
+        {"\x1b]0;title\x1b\\" "after", "after"},
+        {"\x1b]0;title\x18" "after", "after"},
+        {"\x1b_apc text\x1a" "after", "after"},
+        {"\x1bP1$r text\x1b" "[1mafter", "after"},  // an ESC before anything else starts a sequence
+        {"\x1b]0;unended", ""},
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), c.bytes.size()}) {
+            SCOPED_TRACE(c.bytes + " in reads of " + std::to_string(read));
+            FeedInReads(c.bytes, read);
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
 
 }  // namespace
