@@ -108,6 +108,36 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
     }
 }
 
+// A plain copy onto a window writes and reports only the pixels that differ,
+// so a view that repaints its whole frame damages only what moved. Changed
+// rows are reported in bands of at most BandRows, each as wide as its changes.
+constexpr int BandRows = 16;
+
+void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy) {
+    const int w = dr.width();
+    Rect touched;
+    for (int y = dr.top; y < dr.bottom; ++y) {
+        Color* d = &dst->target->at(dr.left, y);
+        const Color* s = src.pixels.data() + size_t(sy + (y - dr.top)) * size_t(src.width) + size_t(sx);
+        int first = 0;
+        while (first < w && d[first] == s[first]) ++first;
+        if (first == w) {
+            // A run of changed rows ends here.
+            changed(dst, touched);
+            touched = Rect{};
+            continue;
+        }
+        int last = w;
+        while (d[last - 1] == s[last - 1]) --last;
+        std::copy(s + first, s + last, d + first);
+        touched = unite(touched, Rect{dr.left + first, y, dr.left + last, y + 1});
+        if (touched.height() < BandRows) continue;
+        changed(dst, touched);
+        touched = Rect{};
+    }
+    changed(dst, touched);
+}
+
 bool penDraws(PenStyle style, int step) {
     switch (style) {
         case PenStyle::Solid: return true;
@@ -306,6 +336,9 @@ bool bitBlt(Dc* dst, int x, int y, int w, int h, Dc* src, int sx, int sy, Rop ro
             std::copy(from, from + dr.width(), &copy.at(0, row));
         }
         blitSource(dst, dr, copy, 0, 0, rop, srcMono, src->bk);
+    } else if (dst->wnd && rop == Rop::Copy && !srcMono && !isMono(dst)) {
+        copyOntoWindow(dst, *src->target, dr, dr.left + shiftX, dr.top + shiftY);
+        return true;
     } else {
         blitSource(dst, dr, *src->target, dr.left + shiftX, dr.top + shiftY, rop, srcMono, src->bk);
     }
