@@ -182,6 +182,22 @@ TEST_F(LineTest, HangUpInsideAControlSequenceThenDialShowsTheModem) {
     Run();
 }
 
+// Hang Up while the relay runs ends the call and the relay with it: the
+// terminal comes back, and the next call is read there.
+TEST_F(LineTest, HangUpInTheEntryWindowReturnsToTheTerminal) {
+    Peer("printf '\\362\\003\\041\\060\\260'; exec sleep 30", Modem);
+    then([] { SerialReopen(); });
+    Until([] { return GetState() == ST_ENTER; }, "the entry window");
+    then([this] { Choose(403); });
+    then([this] {
+        EXPECT_EQ(GetState(), ST_COMM);
+        EXPECT_TRUE(plat::isVisible(hWndConsole));
+        Alt('d');
+    });
+    Until([] { return ConsoleShows("login:"); }, "the login prompt after the new call");
+    Run();
+}
+
 // The practice relay on an exec: line, dialled the moment it starts (as a
 // Dial after a hang-up does): each call shows the dial line once, the
 // line's rate and one login prompt, as the first call of a session does.
