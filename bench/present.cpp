@@ -1,8 +1,8 @@
 // The screen pipeline in a real window (needs DISPLAY, for example Xvfb):
 // SDL_RenderCopy of the whole 640x480 texture to a scale-sized window on
-// each renderer, and through the SDL host at scale 2 a tactical frame with
-// 20 ships and 40 torpedoes and a gauge-only change, each composed and
-// presented.
+// each renderer against the SDL host's present of the whole screen, and
+// through the SDL host at scale 2 a tactical frame with 20 ships and 40
+// torpedoes and a gauge-only change, each composed and presented.
 //   DISPLAY=:N build/bin/bench_present
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -62,6 +62,17 @@ void BM_RenderCopyWholeTexture(benchmark::State& state, const char* driver) {
 }
 BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, software, "software")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_RenderCopyWholeTexture, opengl, "opengl")->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
+
+// The path the SDL host takes, for the same whole screen at the same scales.
+void BM_HostPresentWholeScreen(benchmark::State& state) {
+    std::string error;
+    std::unique_ptr<SdlHost> host = SdlHost::create(int(state.range(0)), error);
+    if (!host) return state.SkipWithError(error.c_str());
+    Surface screen(ScreenWidth, ScreenHeight, rgb(10, 20, 30));
+    const Rect whole{0, 0, ScreenWidth, ScreenHeight};
+    for (auto _ : state) host->present(screen, &whole, 1);
+}
+BENCHMARK(BM_HostPresentWholeScreen)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime();
 
 // The play screen's views on the SDL host at scale 2.
 struct Screen {
@@ -129,17 +140,21 @@ Screen& screenOnce() {
 
 int16_t spread(int i, int mod) { return int16_t(20 + (i * 37) % mod); }
 
-// 20 ships and 40 torpedoes in the view, moving a little each frame.
+// 20 ships and 40 torpedoes in the view, each moving a few pixels a frame
+// as in play, back and forth.
 void PlaceShipsAndTorpedoes(int frame) {
+    int step = frame % 16 < 8 ? frame % 8 : 8 - frame % 8;
     options.tacticalFlags[5] = 0;
     TacPlanetCount = TacExplodCount = TacLineCount = 0;
     TacShipCount = 20;
     for (int16_t i = 0; i < 20; ++i)
-        TacShipTable[i] = TacShip{spread(i * 13 + frame, 330), spread(i * 17, 330), 0x20,
+        TacShipTable[i] = TacShip{int16_t(spread(i * 13, 300) + step * (i % 3 + 1)),
+                                  int16_t(spread(i * 17, 300) + step * (i % 2 + 1)), 0x20,
                                   int16_t((i * 29) % SHIP_PICTURES), i};
     TacTorpCount = 40;
     for (int16_t i = 0; i < 40; ++i)
-        TacTorpTable[i] = TacTorp{spread(i * 5 + frame, 340), spread(i * 11, 340), int16_t(i % 2), int16_t(i % 3 == 0)};
+        TacTorpTable[i] = TacTorp{int16_t(spread(i * 5, 300) + step * 4), int16_t(spread(i * 11, 300) + step * 3),
+                                  int16_t(i % 2), int16_t(i % 3 == 0)};
 }
 
 void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
@@ -147,7 +162,7 @@ void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
     if (!s.host) return state.SkipWithError("no display");
     int frame = 0;
     for (auto _ : state) {
-        PlaceShipsAndTorpedoes(frame++ % 8);
+        PlaceShipsAndTorpedoes(frame++);
         EndUpdate();
         s.show();
     }

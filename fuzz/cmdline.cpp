@@ -1,5 +1,7 @@
 // The command line: the input is the arguments, separated by NUL bytes.
 // Parsing either refuses them or fills every option inside its range.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Arbitrary bytes in arbitrary chunks into the modern terminal: after every
-// chunk the cursor lies on the screen and every cell of the view, scrolled
+// chunk a shown cursor lies on the screen and every cell of the view, scrolled
 // back or not, reads as a character; the selection's text can be taken.
 #include <algorithm>
 #include <cstddef>
@@ -12,8 +12,10 @@
 namespace {
 
 void CheckView() {
+    // Scrolled back, the cursor lies below the view and is not shown there.
     const VmCursor c = VmCursorPosition();
-    if (c.row < 0 || c.row >= NUM_ROWS || c.column < 0 || c.column >= NUM_COLUMNS) std::abort();
+    if (c.row < 0 || c.column < 0 || c.column >= NUM_COLUMNS) std::abort();
+    if (c.visible && c.row >= NUM_ROWS) std::abort();
     for (int r = 0; r < NUM_ROWS; ++r)
         for (int col = 0; col < NUM_COLUMNS; ++col)
             if (VmViewCell(r, col).ch > 0x10FFFF) std::abort();

@@ -31,7 +31,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_FUZZ=ON -DQBX_BENCH=OFF -DQBX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=0 run_ctest build-asan
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
 
 JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh build-asan
 echo "tests: $passed passed, $failed failed"

@@ -18,8 +18,11 @@ public:
     uint32_t nowMs() override;
     void beep() override { ++beeps; }
     void minimize() override { minimized = true; }
-    void maximize() override { minimized = false; }
-    void restore() override { minimized = false; }
+    void maximize() override {
+        minimized = false;
+        maximized = true;
+    }
+    void restore() override { minimized = maximized = false; }
     bool isMinimized() override { return minimized; }
     void flash(bool on) override { flashed = on; }
     void setCursor(const CursorImage* c) override { cursor = c; }
@@ -35,6 +38,7 @@ public:
 
     int beeps = 0;
     bool minimized = false;
+    bool maximized = false;
     bool flashed = false;
     bool hasIcon = false;
     const CursorImage* cursor = nullptr;

@@ -35,6 +35,10 @@ char shipPrompt[16];
 int16_t inputBrush;
 int16_t inputCharWidth;  // taken at the first draw
 plat::Rect inputRect;
+bool inputHeld;
+
+// Shown faintly while the line is empty, so that it reads as an input.
+const char kEmptyHint[] = "Click here to talk: A all, T team, F R K O a race, 0-9 a-j a ship; w war, p peace";
 
 struct PromptDef {
     char key;
@@ -121,6 +125,7 @@ void SetScreenRate() {
 
 void ActOnReturn() {
     inputMode = 0;
+    inputHeld = false;
     inputLine[promptLength + typedLength] = '\0';
     switch (promptKind) {
         case PROMPT_MESSAGE: SendTypedMessage(); break;
@@ -142,6 +147,7 @@ void EditPrompt(char c) {
             return;
         case 27:
             inputMode = 0;
+            inputHeld = false;
             shownLength = 0;
             return;
         case 13: ActOnReturn(); return;
@@ -172,6 +178,7 @@ void FocusInput(plat::Wnd* wnd, bool gained) {
         plat::hideCaret(wnd);
         plat::destroyCaret();
         inputBrush = BLACK;
+        inputHeld = false;
     }
     plat::invalidate(wnd, nullptr, true);
 }
@@ -238,6 +245,12 @@ void DrawInput(plat::Dc* dc) {
     plat::setTextColor(dc, ColorTable[WHITE]);
     plat::setBkColor(dc, ColorTable[BLACK]);
     plat::textOut(dc, 0, 0, inputLine, shownLength);
+    if (shownLength == 0) {
+        plat::BkMode mode = plat::setBkMode(dc, plat::BkMode::Transparent);
+        plat::setTextColor(dc, ColorTable[LIGHT_GREY]);
+        plat::textOut(dc, inputCharWidth, 0, kEmptyHint, int(sizeof kEmptyHint - 1));
+        plat::setBkMode(dc, mode);
+    }
     // The caret is the focus owner's: leave it alone while another window has it.
     if (plat::focusWindow() == hWndInput) plat::setCaretPos(shownLength * inputCharWidth, 0);
     plat::selectFont(dc, old);
@@ -253,10 +266,19 @@ int32_t INPUTWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPar
             ProcessInput(char(wParam));
             plat::invalidate(wnd, nullptr, false);
             return 0;
-        case plat::MsgLButtonDown: plat::setFocus(wnd); return 0;
+        case plat::MsgLButtonDown: ClickInputLine(); return 0;
         default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }
+
+void ClickInputLine() {
+    plat::setFocus(hWndInput);
+    inputHeld = plat::focusWindow() == hWndInput;
+}
+
+bool InputHoldsFocus() { return inputHeld; }
+
+void ReleaseInputFocus() { inputHeld = false; }
 
 void ChangeElxRate() {
     if (GetState() == ST_PLAY) SendSetUpdate(options.elxUpdateRate);

@@ -5,6 +5,7 @@
 
 #include "gfx/color.h"
 #include "gfx/font.h"
+#include "input/input.h"
 #include "shell/quillbex.h"
 
 namespace {
@@ -72,6 +73,7 @@ int32_t WARNINGWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lP
             return 0;
         case plat::MsgDestroy: return 0;
         case plat::MsgPaint: PaintWarning(wnd); return 0;
+        case plat::MsgLButtonDown: ClickInputLine(); return 0;
         default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }

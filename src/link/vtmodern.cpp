@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "link/serial.h"
 #include "link/vtemu.h"
@@ -27,6 +28,17 @@ int scrollbackCount = 0;
 int newest = -1;
 int viewOffset = 0;
 
+void AppendUtf8(std::string& out, uint32_t ch) {
+    if (ch < 0x80) {
+        out += char(ch);
+        return;
+    }
+    const int tail = ch < 0x800 ? 1 : ch < 0x10000 ? 2 : 3;
+    static const uint8_t lead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += char(lead[tail] | (ch >> (6 * tail)));
+    for (int i = tail - 1; i >= 0; --i) out += char(0x80 | ((ch >> (6 * i)) & 0x3F));
+}
+
 // The library gets only well-formed UTF-8: it shows a broken character for
 // either half of one cut between two writes, and misplaces the cursor on a
 // stray continuation byte. So the start of a character that a read cut off
@@ -37,8 +49,41 @@ int heldCount = 0;
 int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// The library overruns its table of arguments on a control sequence with
+// more of them than it holds: parameters after the sixteenth go no further.
+constexpr int MaxCsiArguments = 16;
+enum class Csi : uint8_t { Outside, Escape, Parameters };
+Csi csi = Csi::Outside;
+int csiSeparators = 0;
+
+bool KeepForLibrary(uint8_t b) {
+    if (b == 0x1B) {
+        csi = Csi::Escape;
+        return true;
+    }
+    if (csi == Csi::Escape) {
+        csi = b == '[' ? Csi::Parameters : Csi::Outside;
+        csiSeparators = 0;
+        return true;
+    }
+    if (csi != Csi::Parameters) return true;
+    if (b >= 0x40 && b <= 0x7E) csi = Csi::Outside;  // the final byte
+    if (b == ';' || b == ':') return ++csiSeparators < MaxCsiArguments;
+    return (b < '0' || b > '9') || csiSeparators < MaxCsiArguments;
+}
+
+// The library copies the text of a string sequence with strncpy, which can
+// read past the count it was handed until it meets a NUL: it gets a copy of
+// the bytes with a NUL behind them.
 void Write(const uint8_t* p, size_t n) {
-    if (n > 0) vterm_input_write(vt, reinterpret_cast<const char*>(p), n);
+    static std::vector<char> copy;
+    copy.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (KeepForLibrary(p[i])) copy.push_back(char(p[i]));
+    if (copy.empty()) return;
+    const size_t count = copy.size();
+    copy.push_back('\0');
+    vterm_input_write(vt, copy.data(), count);
 }
 
 // The length of the well-formed character at p, 0 when it is malformed.
@@ -121,13 +166,20 @@ void Feed(const uint8_t* bytes, size_t n) {
 // Control strings never reach the library: operating system commands
 // (ESC ], titles and the like), device control (ESC P), application program
 // commands, privacy messages and start-of-string (ESC _, ESC ^, ESC X), up
-// to BEL or ESC \ (CAN and SUB cancel one). The terminal shows and answers none of them, and this
-// version of the library reads past the end of a write that ends inside one
-// and prints the text of the last three kinds. A string, or its ESC, may end
-// one read and go on in the next.
-enum class Strings : uint8_t { Outside, AfterEsc, Inside, InsideAfterEsc };
+// to BEL or ESC \ (CAN and SUB cancel one). The terminal shows and answers
+// none of them, and this version of the library reads past the end of a
+// write that ends inside one and prints the text of the last three kinds.
+// Nor does it get the repeat sequence (CSI n b), which it loops on for ever
+// when no character came before: the wrapper repeats the character left of
+// the cursor itself. An escape sequence that a read cuts off before these
+// can be told apart waits for the next read.
+enum class Strings : uint8_t { Outside, Inside };
 Strings strings = Strings::Outside;
 const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A;
+// Room for any sequence a host sends, long colour and parameter lists included.
+constexpr size_t PendingMax = 256;
+uint8_t pending[PendingMax];
+size_t pendingCount = 0;
 
 bool StartsString(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
@@ -135,17 +187,61 @@ const uint8_t* FindEsc(const uint8_t* p, const uint8_t* end) {
     return static_cast<const uint8_t*>(std::memchr(p, Esc, size_t(end - p)));
 }
 
+// The character left of the cursor, count times, as far as the line goes.
+void RepeatPrevious(int count) {
+    // As the repeat's ESC would have: a sequence the library is inside ends.
+    Write(&Can, 1);
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    VTermScreenCell cell;
+    int column = pos.col - 1;
+    if (column > 0 && vterm_screen_get_cell(screen, {pos.row, column}, &cell) && cell.chars[0] == 0xFFFFFFFFu)
+        --column;  // the second half of a wide character
+    if (column < 0 || !vterm_screen_get_cell(screen, {pos.row, column}, &cell)) return;
+    const uint32_t ch = cell.chars[0];
+    if (ch == 0 || ch > 0x10FFFF || cell.width < 1) return;
+    std::string copies;
+    for (int i = std::min(count, (NUM_COLUMNS - pos.col) / cell.width); i > 0; --i) AppendUtf8(copies, ch);
+    Write(reinterpret_cast<const uint8_t*>(copies.data()), copies.size());
+}
+
+bool IsParameter(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+
+// The repeat count: the first parameter, at least 1, no more than a line.
+int RepeatCount(const uint8_t* p, const uint8_t* end) {
+    int n = 0;
+    for (; p < end && *p != ';'; ++p) n = std::min(n * 10 + (*p - '0'), int(NUM_COLUMNS));
+    return std::max(n, 1);
+}
+
+// Keeps the rest of the read, an unfinished escape sequence, for the next
+// one; one too long to be either kind is dropped.
+const uint8_t* Pend(const uint8_t* esc, const uint8_t* end) {
+    pendingCount = size_t(end - esc) <= PendingMax ? size_t(end - esc) : 0;
+    std::memcpy(pending, esc, pendingCount);
+    return end;
+}
+
 // Feeds the bytes up to a string's start and returns where the string's text begins.
 const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
     for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
-        if (esc + 1 < end && !StartsString(esc[1])) continue;
-        Feed(p, size_t(esc - p));
-        if (esc + 1 == end) {
-            strings = Strings::AfterEsc;
-            return end;
+        const uint8_t* params = esc + 2;
+        const uint8_t* final = esc + 1 < end && esc[1] == '[' ? std::find_if_not(params, end, IsParameter) : nullptr;
+        if (esc + 1 == end || final == end) {
+            Feed(p, size_t(esc - p));
+            return Pend(esc, end);
         }
-        strings = Strings::Inside;
-        return esc + 2;
+        if (StartsString(esc[1])) {
+            Feed(p, size_t(esc - p));
+            strings = Strings::Inside;
+            return esc + 2;
+        }
+        if (final && *final == 'b') {
+            Feed(p, size_t(esc - p));
+            RepeatPrevious(RepeatCount(params, final));
+            p = final + 1;
+            esc = final;
+        }
     }
     Feed(p, size_t(end - p));
     return end;
@@ -161,36 +257,15 @@ const uint8_t* SkipString(const uint8_t* p, const uint8_t* end) {
         strings = Strings::Outside;
         return stop + 1;
     }
-    if (stop + 1 == end) {
-        strings = Strings::InsideAfterEsc;
-        return end;
-    }
+    // ESC \ ends the string; an ESC before anything else ends it and starts a
+    // sequence. One that ends the read waits: ESC \ outside a string does nothing.
     strings = Strings::Outside;
-    // ESC \ ends the string; an ESC before anything else ends it and starts a sequence.
+    if (stop + 1 == end) return Pend(stop, end);
     return stop[1] == '\\' ? stop + 2 : stop;
 }
 
-// The ESC that ended the previous read, now that the byte after it is known.
-const uint8_t* AfterHeldEsc(const uint8_t* p) {
-    const bool inside = strings == Strings::InsideAfterEsc;
-    if (!inside && StartsString(*p)) {
-        strings = Strings::Inside;
-        return p + 1;
-    }
-    strings = Strings::Outside;
-    if (inside && *p == '\\') return p + 1;
-    Feed(&Esc, 1);
-    return p;
-}
-
 void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
-    while (p < end) {
-        switch (strings) {
-        case Strings::Outside: p = FeedUpToString(p, end); break;
-        case Strings::Inside: p = SkipString(p, end); break;
-        default: p = AfterHeldEsc(p); break;
-        }
-    }
+    while (p < end) p = strings == Strings::Outside ? FeedUpToString(p, end) : SkipString(p, end);
 }
 
 struct CellPos {
@@ -258,17 +333,6 @@ const VmCell& ScrollbackLine(int back, int column) {
 void BackToLive() {
     viewOffset = 0;
     VmClearSelection();
-}
-
-void AppendUtf8(std::string& out, uint32_t ch) {
-    if (ch < 0x80) {
-        out += char(ch);
-        return;
-    }
-    const int tail = ch < 0x800 ? 1 : ch < 0x10000 ? 2 : 3;
-    static const uint8_t lead[] = {0, 0xC0, 0xE0, 0xF0};
-    out += char(lead[tail] | (ch >> (6 * tail)));
-    for (int i = tail - 1; i >= 0; --i) out += char(0x80 | ((ch >> (6 * i)) & 0x3F));
 }
 
 bool Before(CellPos a, CellPos b) { return a.row != b.row ? a.row < b.row : a.column < b.column; }
@@ -380,7 +444,9 @@ void VmInit() {
     vterm_screen_reset(screen, 1);
     cursorVisible = true;
     heldCount = 0;
+    csi = Csi::Outside;
     strings = Strings::Outside;
+    pendingCount = 0;
     scrollbackCount = 0;
     newest = -1;
     viewOffset = 0;
@@ -388,7 +454,12 @@ void VmInit() {
 }
 
 void VmProcess(const uint8_t* bytes, int16_t count) {
-    if (vt && count > 0) FeedOutsideStrings(bytes, bytes + count);
+    if (!vt || count <= 0) return;
+    if (pendingCount == 0) return FeedOutsideStrings(bytes, bytes + count);
+    std::vector<uint8_t> joined(pending, pending + pendingCount);
+    joined.insert(joined.end(), bytes, bytes + count);
+    pendingCount = 0;
+    FeedOutsideStrings(joined.data(), joined.data() + joined.size());
 }
 
 void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {

@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,22 +79,101 @@ bool loadSteps(const AppOptions& opts, std::vector<ScriptStep>& steps) {
 
 }  // namespace
 
+namespace {
+
+// One line of --help and one way to take the option. A switch has no value
+// name; an option with one takes the next argument or the text after '='.
+struct OptionDef {
+    const char* name;
+    const char* value;
+    const char* help;  // further lines after '\n' are indented under the first
+    bool (*apply)(AppOptions& opts, const std::string& value);
+};
+
+bool fileName(const std::string& option, const std::string& value, std::string& into) {
+    if (value.empty()) return fail(option + " needs a file name");
+    into = value;
+    return true;
+}
+
+const OptionDef kOptions[] = {
+    {"--headless", nullptr, "no display; input comes from --script",
+     [](AppOptions& o, const std::string&) { return o.headless = true; }},
+    {"--script", "FILE", "timed input events, one a line: MS VERB ARGS",
+     [](AppOptions& o, const std::string& v) { return fileName("--script", v, o.script); }},
+    {"--screenshot", "FILE", "write a PNG of the screen when the program ends",
+     [](AppOptions& o, const std::string& v) { return fileName("--screenshot", v, o.screenshot); }},
+    {"--quit-after", "MS", "end the program after MS milliseconds",
+     [](AppOptions& o, const std::string& v) {
+         return toNumber(v, 0, 0x7FFFFFFF, o.quitAfterMs) || fail("--quit-after needs milliseconds, not '" + v + "'");
+     }},
+    {"--port", "COMn=DEVICE",
+     "the device behind a port: a path, tcp:HOST:PORT\nor exec:COMMAND (default /dev/ttyS0../dev/ttyS3)",
+     [](AppOptions& o, const std::string& v) {
+         if (!validPort(v)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + v + "'");
+         o.ports.push_back(v);
+         return true;
+     }},
+    {"--scale", "N", "window scale (default: maximised, fit the display)",
+     [](AppOptions& o, const std::string& v) {
+         long n = 0;
+         if (!toNumber(v, 1, 16, n)) return fail("--scale needs a whole number from 1 to 16, not '" + v + "'");
+         o.scale = int(n);
+         return true;
+     }},
+    {"--record", "FILE", "record every byte of the line, both ways, to FILE",
+     [](AppOptions& o, const std::string& v) { return fileName("--record", v, o.record); }},
+    {"--replay", "FILE", "play a recording's received side instead of a line",
+     [](AppOptions& o, const std::string& v) { return fileName("--replay", v, o.replay); }},
+    {"--speed", "X", "replay at X times the recorded pace (0: at once)",
+     [](AppOptions& o, const std::string& v) {
+         return toReal(v, 0, 1000, o.speed) || fail("--speed needs a number from 0 to 1000, not '" + v + "'");
+     }},
+    {"--hold", nullptr, "keep the window open when the replay has ended",
+     [](AppOptions& o, const std::string&) { return o.hold = true; }},
+    {"--terminal", "MODE", "the console's terminal: modern (the default) or classic",
+     [](AppOptions& o, const std::string& v) {
+         o.terminal = v;
+         return true;
+     }},
+    {"--unsaved", "ANSWER", "save, discard or cancel: what Exit does with changed\noptions instead of asking (--script: discard)",
+     [](AppOptions& o, const std::string& v) {
+         o.exitAnswer = answerNamed(v);
+         return o.exitAnswer != 0 || fail("--unsaved needs save, discard or cancel, not '" + v + "'");
+     }},
+    {"--debug", nullptr, "show the Debug menu (its state commands)",
+     [](AppOptions& o, const std::string&) { return o.debug = true; }},
+    {"--version", nullptr, "print the version and end",
+     [](AppOptions& o, const std::string&) { return o.version = true; }},
+    {"--help", nullptr, "show this text and end", [](AppOptions&, const std::string&) { return true; }},
+};
+
+const OptionDef* findOption(const std::string& name) {
+    for (const OptionDef& d : kOptions)
+        if (name == d.name) return &d;
+    return nullptr;
+}
+
+std::string usageLine(const OptionDef& d) { return std::string(d.name) + (d.value ? std::string(" ") + d.value : ""); }
+
+}  // namespace
+
 const char* usageText() {
-    return "usage: quillbex [options]\n"
-           "  --headless            no display; input comes from --script\n"
-           "  --script FILE         timed input events, one a line: MS VERB ARGS\n"
-           "  --screenshot FILE     write a PNG of the screen when the program ends\n"
-           "  --quit-after MS       end the program after MS milliseconds\n"
-           "  --port COMn=DEVICE    the device behind a port: a path, tcp:HOST:PORT\n"
-           "                        or exec:COMMAND (default /dev/ttyS0../dev/ttyS3)\n"
-           "  --scale N             window scale (default: maximised, fit the display)\n"
-           "  --record FILE         record every byte of the line, both ways, to FILE\n"
-           "  --replay FILE         play a recording's received side instead of a line\n"
-           "  --speed X             replay at X times the recorded pace (0: at once)\n"
-           "  --hold                keep the window open when the replay has ended\n"
-           "  --unsaved ANSWER      save, discard or cancel: what Exit does with changed\n"
-           "                        options instead of asking (--script: discard)\n"
-           "  --help                show this text\n";
+    static std::string text;
+    if (!text.empty()) return text.c_str();
+    text = "usage: quillbex [options]\n";
+    for (const OptionDef& d : kOptions) {
+        std::string head = "  " + usageLine(d);
+        head.resize(std::max<size_t>(head.size() + 1, 24), ' ');
+        std::string help = d.help;
+        for (size_t nl; (nl = help.find('\n')) != std::string::npos;) {
+            text += head + help.substr(0, nl) + "\n";
+            head = std::string(24, ' ');
+            help.erase(0, nl + 1);
+        }
+        text += head + help + "\n";
+    }
+    return text.c_str();
 }
 
 bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
@@ -106,46 +186,21 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        auto takeValue = [&]() {
-            if (inlineValue) return true;
-            if (i + 1 >= argc) return fail(arg + " needs a value");
-            value = argv[++i];
-            return true;
-        };
-        long n = 0;
-        if (arg == "--help" || arg == "-h") {
-            helpOnly = true;
-        } else if (arg == "--headless") {
-            opts.headless = true;
-        } else if (arg == "--hold") {
-            opts.hold = true;
-        } else if (arg == "--script" || arg == "--screenshot" || arg == "--record" || arg == "--replay") {
-            if (!takeValue()) return false;
-            if (value.empty()) return fail(arg + " needs a file name");
-            (arg == "--script" ? opts.script : arg == "--screenshot" ? opts.screenshot
-                                           : arg == "--record"   ? opts.record : opts.replay) = value;
-        } else if (arg == "--speed") {
-            if (!takeValue()) return false;
-            if (!toReal(value, 0, 1000, opts.speed)) return fail("--speed needs a number from 0 to 1000, not '" + value + "'");
-        } else if (arg == "--quit-after") {
-            if (!takeValue()) return false;
-            if (!toNumber(value, 0, 0x7FFFFFFF, n)) return fail("--quit-after needs milliseconds, not '" + value + "'");
-            opts.quitAfterMs = n;
-        } else if (arg == "--scale") {
-            if (!takeValue()) return false;
-            if (!toNumber(value, 1, 16, n)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
-            opts.scale = int(n);
-        } else if (arg == "--unsaved") {
-            if (!takeValue()) return false;
-            opts.exitAnswer = answerNamed(value);
-            if (!opts.exitAnswer) return fail("--unsaved needs save, discard or cancel, not '" + value + "'");
-        } else if (arg == "--port") {
-            if (!takeValue()) return false;
-            if (!validPort(value)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + value + "'");
-            opts.ports.push_back(value);
-        } else {
+        if (arg == "-h") arg = "--help";
+        const OptionDef* d = findOption(arg);
+        if (!d) {
             opts.rest.push_back(argv[i]);
+            continue;
         }
+        if (d->value && !inlineValue) {
+            // A value that is itself an option means the value was left out.
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+                return fail(arg + " needs a value: " + usageLine(*d));
+            value = argv[++i];
+        }
+        if (!d->value && inlineValue) return fail(arg + " takes no value");
+        if (!d->apply(opts, value)) return false;
+        helpOnly |= arg == "--help";
     }
     if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
     // Nobody is there to answer a scripted run's question.

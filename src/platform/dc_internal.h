@@ -31,6 +31,8 @@ void freeDc(Dc* dc);
 // (onSurface: the pixels touched, in surface coordinates), so the compositor
 // knows which part of the screen is out of date.
 void markSurfaceChanged(Wnd* wnd, const Rect& onSurface);
+// Counts a drawing object made (+1) or deleted (-1).
+void countObject(ObjectKind kind, int change);
 // Paints colour c where mask (w x h bytes, row-major) is non-zero, its top left at (x, y) of the context.
 void plotMask(Dc* dc, int x, int y, const uint8_t* mask, int w, int h, Color c);
 

@@ -83,6 +83,7 @@ struct FileDialog {
     char* file = nullptr;          // in: initial name; out: the chosen path
     int fileSize = 0;
     const char* title = nullptr;
+    const char* initialDir = nullptr;  // the folder shown first (else the working one)
     const char* defaultExt = nullptr;  // added to a name typed without one
     bool mustExist = false;            // open: the file must exist
     bool confirmOverwrite = false;     // save: ask before replacing

@@ -35,6 +35,8 @@ Bitmap& stockBitmap() {
 bool isStockBrush(const Brush* b) { return b >= std::begin(stockBrushes) && b < std::end(stockBrushes); }
 bool isStockPen(const Pen* p) { return p >= std::begin(stockPens) && p < std::end(stockPens); }
 
+int liveCounts[4];
+
 bool isMono(const Dc* dc) { return dc->memory && dc->bitmap && dc->bitmap->mono; }
 
 // A colour as it lands on the context's surface: monochrome surfaces keep
@@ -106,6 +108,36 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
     }
 }
 
+// A plain copy onto a window writes and reports only the pixels that differ,
+// so a view that repaints its whole frame damages only what moved. Changed
+// rows are reported in bands of at most BandRows, each as wide as its changes.
+constexpr int BandRows = 16;
+
+void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy) {
+    const int w = dr.width();
+    Rect touched;
+    for (int y = dr.top; y < dr.bottom; ++y) {
+        Color* d = &dst->target->at(dr.left, y);
+        const Color* s = src.pixels.data() + size_t(sy + (y - dr.top)) * size_t(src.width) + size_t(sx);
+        int first = 0;
+        while (first < w && d[first] == s[first]) ++first;
+        if (first == w) {
+            // A run of changed rows ends here.
+            changed(dst, touched);
+            touched = Rect{};
+            continue;
+        }
+        int last = w;
+        while (d[last - 1] == s[last - 1]) --last;
+        std::copy(s + first, s + last, d + first);
+        touched = unite(touched, Rect{dr.left + first, y, dr.left + last, y + 1});
+        if (touched.height() < BandRows) continue;
+        changed(dst, touched);
+        touched = Rect{};
+    }
+    changed(dst, touched);
+}
+
 bool penDraws(PenStyle style, int step) {
     switch (style) {
         case PenStyle::Solid: return true;
@@ -163,9 +195,14 @@ Rect unite(const Rect& a, const Rect& b) {
 Surface::Surface(int w, int h, Color fill)
     : width(std::max(w, 0)), height(std::max(h, 0)), pixels(size_t(width) * size_t(height), fill) {}
 
+void countObject(ObjectKind kind, int change) { liveCounts[int(kind)] += change; }
+
+int liveObjects(ObjectKind kind) { return liveCounts[int(kind)]; }
+
 Bitmap* createMonoBitmap(int width, int height, const uint8_t* xbmBits) {
     if (width <= 0 || height <= 0) return nullptr;
     Bitmap* bm = new Bitmap{true, Surface(width, height, 0)};
+    countObject(ObjectKind::Bitmap, 1);
     if (!xbmBits) return bm;
     const int stride = (width + 7) / 8;
     for (int y = 0; y < height; ++y) {
@@ -180,25 +217,38 @@ Bitmap* createMonoBitmap(int width, int height, const uint8_t* xbmBits) {
 // picture gives a monochrome bitmap, anything else a colour one.
 Bitmap* createCompatibleBitmap(Dc* like, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
+    countObject(ObjectKind::Bitmap, 1);
     return new Bitmap{like && isMono(like), Surface(width, height, 0)};
 }
 
 void deleteBitmap(Bitmap* bm) {
-    if (bm != &stockBitmap()) delete bm;
+    if (!bm || bm == &stockBitmap()) return;
+    countObject(ObjectKind::Bitmap, -1);
+    delete bm;
 }
 
 Size bitmapSize(const Bitmap* bm) { return bm ? Size{bm->surface.width, bm->surface.height} : Size{}; }
 
-Pen* createPen(PenStyle style, int, Color color) { return new Pen{style, color & 0xFFFFFF}; }
-
-void deletePen(Pen* pen) {
-    if (!isStockPen(pen)) delete pen;
+Pen* createPen(PenStyle style, int, Color color) {
+    countObject(ObjectKind::Pen, 1);
+    return new Pen{style, color & 0xFFFFFF};
 }
 
-Brush* createSolidBrush(Color color) { return new Brush{false, color & 0xFFFFFF}; }
+void deletePen(Pen* pen) {
+    if (!pen || isStockPen(pen)) return;
+    countObject(ObjectKind::Pen, -1);
+    delete pen;
+}
+
+Brush* createSolidBrush(Color color) {
+    countObject(ObjectKind::Brush, 1);
+    return new Brush{false, color & 0xFFFFFF};
+}
 
 void deleteBrush(Brush* brush) {
-    if (!isStockBrush(brush)) delete brush;
+    if (!brush || isStockBrush(brush)) return;
+    countObject(ObjectKind::Brush, -1);
+    delete brush;
 }
 
 Brush* stockBrush(Stock which) {
@@ -286,6 +336,9 @@ bool bitBlt(Dc* dst, int x, int y, int w, int h, Dc* src, int sx, int sy, Rop ro
             std::copy(from, from + dr.width(), &copy.at(0, row));
         }
         blitSource(dst, dr, copy, 0, 0, rop, srcMono, src->bk);
+    } else if (dst->wnd && rop == Rop::Copy && !srcMono && !isMono(dst)) {
+        copyOntoWindow(dst, *src->target, dr, dr.left + shiftX, dr.top + shiftY);
+        return true;
     } else {
         blitSource(dst, dr, *src->target, dr.left + shiftX, dr.top + shiftY, rop, srcMono, src->bk);
     }

@@ -58,6 +58,12 @@ enum class Stock : uint8_t { WhiteBrush, LightGreyBrush, GreyBrush, BlackBrush, 
 Brush* stockBrush(Stock which);
 Pen* stockPen(Stock which);
 
+// How many pens, brushes, fonts and bitmaps made by the create functions
+// are not yet deleted (stock objects and the system font are not counted),
+// so a leak of drawing objects shows.
+enum class ObjectKind : uint8_t { Pen, Brush, Font, Bitmap };
+int liveObjects(ObjectKind kind);
+
 enum class Rop : uint8_t { Copy, Paint /* OR */, And, Blackness, Whiteness };
 enum class BkMode : uint8_t { Opaque, Transparent };
 

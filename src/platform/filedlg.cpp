@@ -323,7 +323,10 @@ bool runFileDialog(FileDialog& fd, bool save) {
     browser.save = save;
     browser.caption = fd.title ? fd.title : (save ? "Save As" : "Open");
     char cwd[PATH_MAX];
-    browser.folder = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (fd.initialDir && isFolder(fd.initialDir))
+        browser.folder = realFolder(fd.initialDir);
+    else
+        browser.folder = getcwd(cwd, sizeof cwd) ? cwd : "/";
     takeFilter(fd.filter);
     DialogTemplate tmpl{browser.caption, 0, 0, 220, 168, Controls, int(std::size(Controls))};
     int result = runDialog(nullptr, tmpl, fd.owner, fileDlgProc, true);

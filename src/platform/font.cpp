@@ -248,9 +248,7 @@ bool openBest(Font* f, const std::vector<FaceFile>& files, int pixelHeight) {
     return true;
 }
 
-}  // namespace
-
-Font* createFont(const char* face, int pixelHeight, int weight) {
+Font* openFont(const char* face, int pixelHeight, int weight) {
     if (!library() || pixelHeight <= 0) return nullptr;
     const char* name = face ? face : "";
     Font* f = new Font;
@@ -263,8 +261,18 @@ Font* createFont(const char* face, int pixelHeight, int weight) {
     return f;
 }
 
+}  // namespace
+
+Font* createFont(const char* face, int pixelHeight, int weight) {
+    Font* f = openFont(face, pixelHeight, weight);
+    if (f) countObject(ObjectKind::Font, 1);
+    return f;
+}
+
 void deleteFont(Font* font) {
-    if (font != theSystemFont) freeFont(font);
+    if (!font || font == theSystemFont) return;
+    countObject(ObjectKind::Font, -1);
+    freeFont(font);
 }
 
 const char* fontFace(const Font* font) { return font ? font->face.c_str() : ""; }
@@ -294,7 +302,7 @@ bool removeFontFile(const char* path) {
 // Proportional bold sans whose cell is 16 pixels high and whose average
 // character is about 8 wide, the measure dialogs are laid out in.
 Font* systemFont() {
-    if (!theSystemFont) theSystemFont = createFont("System", 13, WeightBold);
+    if (!theSystemFont) theSystemFont = openFont("System", 13, WeightBold);
     return theSystemFont;
 }
 

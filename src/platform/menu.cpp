@@ -438,6 +438,20 @@ void destroyMenu(Menu* menu) {
     delete menu;
 }
 
+bool removeMenuPopup(Menu* menu, const char* title) {
+    if (!menu || !title) return false;
+    for (int i = 0; i < menu->count; ++i) {
+        MenuItem& item = menu->items[i];
+        if (item.kind != MenuKind::Popup || std::strcmp(item.text, title) != 0) continue;
+        destroyMenu(item.sub);
+        std::move(menu->items + i + 1, menu->items + menu->count, menu->items + i);
+        menu->items[--menu->count] = MenuItem{};
+        damageOpenMenus();
+        return true;
+    }
+    return false;
+}
+
 bool checkMenuItem(Menu* menu, uint16_t id, bool checked) {
     MenuItem* item = findItem(menu, id);
     if (!item) return false;

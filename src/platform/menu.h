@@ -30,6 +30,9 @@ void destroyMenu(Menu* menu);
 bool checkMenuItem(Menu* menu, uint16_t id, bool checked);
 bool isMenuItemChecked(const Menu* menu, uint16_t id);
 bool setMenuItemText(Menu* menu, uint16_t id, const char* text);
+// Takes a popup off the bar by its title (drawMenuBar shows the change);
+// false when the bar has none.
+bool removeMenuPopup(Menu* menu, const char* title);
 const char* menuItemText(const Menu* menu, uint16_t id);
 void drawMenuBar(Wnd* wnd);
 bool isMenuOpen();

@@ -65,14 +65,27 @@ Rect caretOnScreen() {
     return Rect{at.x, at.y, at.x + caret.width, at.y + caret.height};
 }
 
+bool covers(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// Windows are opaque: below the topmost child that covers all of r nothing shows.
+Wnd* coveringChild(Wnd* w, const Rect& r) {
+    for (Wnd* c = w->firstChild; c; c = c->below)
+        if (c->visible && covers(windowOnScreen(c), r)) return c;
+    return nullptr;
+}
+
 void composeTree(Wnd* w, const Rect& clip) {
     Rect r = intersect(clip, windowOnScreen(w));
     if (r.empty()) return;
-    blit(w->surface, Point{windowOnScreen(w).left, windowOnScreen(w).top}, r);
     Point o = clientToScreen(w, Point{0, 0});
     Rect client = clientRect(w);
     Rect childClip = intersect(r, Rect{o.x, o.y, o.x + client.right, o.y + client.bottom});
-    for (Wnd* c = bottomChild(w); c; c = c->above)
+    Wnd* cover = covers(childClip, r) ? coveringChild(w, r) : nullptr;
+    if (!cover) blit(w->surface, Point{windowOnScreen(w).left, windowOnScreen(w).top}, r);
+    for (Wnd* c = cover ? cover : bottomChild(w); c; c = c->above)
         if (c->visible) composeTree(c, childClip);
 }
 
@@ -101,11 +114,16 @@ Dc* clientDc(Wnd* w, const Rect& area) {
 }
 
 void composeArea(Wnd* const* order, int n, int modalStart, const Rect& area) {
-    for (int y = area.top; y < area.bottom; ++y) {
-        Color* row = &screenSurface.at(area.left, y);
-        std::fill(row, row + area.width(), 0x000000);
+    int first = n - 1;
+    while (first >= 0 && !(order[first]->visible && covers(windowOnScreen(order[first]), area))) --first;
+    if (first < 0) {
+        first = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            Color* row = &screenSurface.at(area.left, y);
+            std::fill(row, row + area.width(), 0x000000);
+        }
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i < n; ++i) {
         if (i == modalStart) composeMenus(screenSurface, area);
         if (order[i]->visible) composeTree(order[i], area);
     }

@@ -7,6 +7,7 @@
 #include "input/warning.h"
 #include "link/serial.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/menu.h"
 #include "protocol/send.h"
 #include "settings/dialog.h"
@@ -35,6 +36,7 @@ int16_t receiveWarnings;
 int16_t receivePlayerList;
 int16_t receiveMessages;
 int16_t stripsHidden;
+bool debugMenuAsked;
 
 // The receive commands: each flips one bit of its value, shows the check mark
 // and a confirmation, and tells the relay the whole value.
@@ -114,6 +116,29 @@ void ShowAbout(plat::Wnd* mainWnd) {
     plat::messageBox(mainWnd, text, "About Quillbex", plat::BoxOk | plat::BoxIconInfo);
 }
 
+bool DebugMenuWanted() {
+    char value[8];
+    plat::profileString("Preference", "debug", "0", value, sizeof value, "quillbex.ini");
+    return debugMenuAsked || std::strcmp(value, "1") == 0;
+}
+
+// The key help in the message window. Outside play, where that window is
+// hidden, it comes up over the others, and choosing Contents again while the
+// help shows puts it away.
+void ShowContents(int16_t state) {
+    const bool inPlay = state == ST_PLAY || state == ST_DEAD;
+    if (plat::isVisible(hWndMess) && MessHelpShown()) {
+        ToggleMessHelpMode();
+        if (inPlay) return;
+        plat::showWindow(hWndMess, plat::Show::Hide);
+        LowerMess();
+        return;
+    }
+    SwitchMessMode(2);
+    plat::showWindow(hWndMess, plat::Show::ShowNoActivate);
+    if (!inPlay) plat::raiseWindow(hWndMess);
+}
+
 void RunDialog(plat::Wnd* mainWnd, const char* name, plat::DlgProc proc) {
     plat::dialogBox(plat::instanceOf(mainWnd), name, mainWnd, proc);
 }
@@ -163,15 +188,18 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
         SerialReopen();
         ReturnToTerminal();
         break;
+    case CmdContents: ShowContents(state); break;
     case CmdAbout: ShowAbout(mainWnd); break;
     case CmdStrips:
         if (state == ST_PLAY) ToggleStrips();
         break;
-    default: break;  // Contents and unknown numbers: only the focus goes back
+    default: break;  // unknown numbers: only the focus goes back
     }
 }
 
 }  // namespace
+
+void ShowDebugMenu(bool shown) { debugMenuAsked = shown; }
 
 void InitMenu(plat::Wnd* mainWnd) {
     // A fresh start of the main window starts from the initial requests.
@@ -182,6 +210,7 @@ void InitMenu(plat::Wnd* mainWnd) {
     plat::Menu* menu = plat::menuOf(mainWnd);
     SetPlayerListItem(menu, GetMessMode());
     for (const ReceiveToggle& t : kToggles) plat::checkMenuItem(menu, t.command, IsOn(t));
+    if (!DebugMenuWanted() && plat::removeMenuPopup(menu, "Debug")) plat::drawMenuBar(mainWnd);
 }
 
 void DoMenu(plat::Wnd* mainWnd, uint16_t, uint16_t command, int32_t) {

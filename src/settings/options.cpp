@@ -179,9 +179,15 @@ static void TakeTitle() {
     CopyPath(szTitle, slash ? slash + 1 : chosenPath);
 }
 
+// Both dialogs start in the user's configuration folder (made when
+// missing), where quillbex.ini lies, rather than wherever the program was
+// started from.
 static plat::FileDialog PreferenceDialog() {
+    static std::string folder;
+    folder = plat::configDir();
     plat::FileDialog fd;
     fd.owner = hWndMain;
+    fd.initialDir = folder.c_str();
     fd.filter = kFilter;
     fd.file = chosenPath;
     fd.fileSize = sizeof chosenPath;

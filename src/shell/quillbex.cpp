@@ -90,6 +90,9 @@ static bool shipsLoaded;
 static bool bitmapsLoaded;
 static bool fontFileAdded;
 static bool graphicsCreated;
+// Set when the create handling gave up on a failure, as opposed to the
+// player closing the window while a start-up box was open.
+static bool startFailed;
 
 static std::string FontFilePath() { return plat::programDir() + "/" + kFontFile; }
 
@@ -138,6 +141,7 @@ static int32_t CreateMain(plat::Wnd* wnd) {
     hInstMain = plat::instanceOf(wnd);
     plat::Dc* dc = plat::getDc(wnd);
     if (!LoadShips()) {
+        startFailed = true;
         plat::releaseDc(wnd, dc);
         plat::destroyWindow(wnd);
         return -1;
@@ -213,15 +217,22 @@ static void EndAtOnce() {
     if (optionsHaveChanged == 1) std::fputs("quillbex: unsaved option changes dropped\n", stderr);
 }
 
+bool StartFailed() { return startFailed; }
+
 bool StartQuillbex() {
+    startFailed = false;
     plat::setEndingHook(EndAtOnce);
     RegisterProgramResources();
     // Classes of a copy already running in this process are reused.
-    if (!plat::isClassRegistered("QuillbexClass") && !RegisterClasses()) return false;
+    if (!plat::isClassRegistered("QuillbexClass") && !RegisterClasses()) {
+        startFailed = true;
+        return false;
+    }
     plat::Wnd* wnd = plat::createWindow("QuillbexClass", ProgName, plat::StylePopup, plat::UseDefault,
                                         plat::UseDefault, plat::UseDefault, plat::UseDefault, nullptr, nullptr,
                                         plat::programModule());
-    // Creation also fails when the create handling gave up and destroyed it.
+    // Gone already: the create handling gave up, or the player closed the
+    // window during a start-up box.
     if (!wnd || !plat::isWindow(wnd)) return false;
     hWndMain = wnd;
     plat::showWindow(hWndMain, plat::Show::Maximize);

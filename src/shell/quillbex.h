@@ -23,8 +23,11 @@ extern const int16_t UseScout;
 extern const char ProgName[];
 
 // Registers the classes, creates the main window (which loads everything and
-// enters ST_COMM) and loads the accelerators. Returns false when start-up failed.
+// enters ST_COMM) and loads the accelerators. Returns false when the window
+// did not come up: StartFailed then tells a failure (no ship library) from
+// the player closing the window during a start-up box.
 bool StartQuillbex();
+bool StartFailed();
 // The main loop until the quit message; returns 1.
 int RunQuillbex();
 int32_t MAINWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam);

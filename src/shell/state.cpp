@@ -79,6 +79,9 @@ static void DoEntertate() {
     DebugMessage("Entering function=%s", "DoEntertate");
     if (previousState == ST_COMM) {
         Hide(hWndConsole);
+        // The key help Help > Contents may have raised over the terminal.
+        Hide(hWndMess);
+        LowerMess();
         InitEntry();
         InitTactical();
         InitGalactic();

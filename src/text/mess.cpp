@@ -199,8 +199,7 @@ void ToggleRaised(plat::Wnd* wnd) {
         plat::raiseWindow(wnd);
         return;
     }
-    plat::lowerWindow(wnd);
-    plat::lowerWindow(hWndDebug);
+    LowerMess();
     // Redraw what the raised window covered.
     RefreshGalactic();
     ResetInfo();
@@ -316,6 +315,13 @@ void ToggleMessShortMode() {
 void ToggleMessHelpMode() {
     helpMode = int16_t(!helpMode);
     ModeChanged();
+}
+
+bool MessHelpShown() { return helpMode == 1; }
+
+void LowerMess() {
+    plat::lowerWindow(hWndMess);
+    plat::lowerWindow(hWndDebug);
 }
 
 void RedrawMess(plat::Dc* dc, plat::Font* font) {

@@ -16,6 +16,9 @@ int16_t ToggleMessMode();
 void SwitchMessMode(int16_t mode);
 void ToggleMessShortMode();
 void ToggleMessHelpMode();
+bool MessHelpShown();
+// Back under the views (and the debug window under it), where it lies unraised.
+void LowerMess();
 void RedrawMess(plat::Dc* dc, plat::Font* font);
 void RefreshMess();
 void InitMess();

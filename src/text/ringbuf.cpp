@@ -96,11 +96,6 @@ void RedrawRing(int16_t handle, plat::Dc* dc, plat::Font* font, int16_t x, int16
     plat::selectFont(dc, old);
 }
 
-void ResetRingBuffers() {
-    for (int16_t handle = 0; handle < ringCount; ++handle) DeleteRingBuffer(handle);
-    ringCount = 0;
-}
-
 int16_t GetRingRows(int16_t handle) {
     RingBuffer* ring = RingOf(handle);
     return ring ? ring->rows : 0;

@@ -12,5 +12,3 @@ void InsertRingPstr(int16_t handle, const uint8_t* text);
 void RedrawRing(int16_t handle, plat::Dc* dc, plat::Font* font, int16_t x, int16_t y);
 int16_t GetRingRows(int16_t handle);
 int16_t GetRingColumns(int16_t handle);
-// Deletes every ring and hands out handles from 0 again (tests).
-void ResetRingBuffers();

@@ -1,6 +1,7 @@
 // The status strip and the corner window with its minimise button.
 #include "views/misc.h"
 
+#include "input/input.h"
 #include "platform/resource.h"
 #include "shell/quillbex.h"
 
@@ -25,6 +26,7 @@ int32_t MISCWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPara
     switch (msg) {
         case plat::MsgCreate: miscRect = plat::clientRect(wnd); return 0;
         case plat::MsgPaint: PaintEmpty(wnd); return 0;
+        case plat::MsgLButtonDown: ClickInputLine(); return 0;
         default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }

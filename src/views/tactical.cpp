@@ -12,6 +12,7 @@
 #include "input/input.h"
 #include "protocol/data.h"
 #include "settings/options.h"
+#include "shell/timer.h"
 #include "text/debug.h"
 
 static plat::Rect tacRect;
@@ -224,13 +225,15 @@ bool ViewInputMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPa
     switch (msg) {
         case plat::MsgKillFocus: hasFocus = 0; return true;
         case plat::MsgMouseMove:
-            TakeFocusOnMove(wnd, hasFocus);
+            if (!InputHoldsFocus()) TakeFocusOnMove(wnd, hasFocus);
             mouseX = plat::lowWord(lParam);
             mouseY = plat::highWord(lParam);
             return true;
         case plat::MsgLButtonDown:
         case plat::MsgRButtonDown:
         case plat::MsgMButtonDown:
+            ReleaseInputFocus();
+            TakeFocusOnMove(wnd, hasFocus);
             mouseX = plat::lowWord(lParam);
             mouseY = plat::highWord(lParam);
             GameButton(window, msg, wParam, mouseX, mouseY);
@@ -276,6 +279,7 @@ void EndUpdate() {
 
 void RedrawTactical() {
     if (!tacBitmap) return;
+    TimerStart();
     ViewCanvas c(tacBitmap);
     plat::Font* oldFont = plat::selectFont(c.dc, tacFont);
     plat::setBkColor(c.dc, ColorTable[BLACK]);

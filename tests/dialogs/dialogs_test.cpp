@@ -200,12 +200,13 @@ TEST_F(DialogTest, KeyRemapPairsAreAppliedAndListed) {
     then([this] {
         EXPECT_EQ(DialogCaption(), "General Options");
         EXPECT_EQ(ControlText(KeyMapList), "");
-        ReplaceText(KeyRemap, "qtwp");
+        ReplaceText(KeyRemap, "qtwpmj");
     });
     then([this] { ClickControl(plat::IdOk); });
     then([this] {
         EXPECT_EQ(options.keyMap[uint8_t('q')], 't');
         EXPECT_EQ(options.keyMap[uint8_t('w')], 'p');
+        EXPECT_EQ(options.keyMap[uint8_t('m')], 'j');  // onto a key of no type: applied, not listed
         EXPECT_EQ(optionsHaveChanged, 1);
         Choose(General);
     });
@@ -262,6 +263,18 @@ TEST_F(DialogTest, GeneralShowsAndStoresClickKeysAndDisplayFlags) {
         EXPECT_EQ(int(options.phaserClickKey), 4);
         EXPECT_EQ(optionsHaveChanged, 1);
         optionsHaveChanged = 0;
+        Choose(General);
+    });
+    // Alt is not offered; were its buttons chosen, the clicks would take Shift.
+    then([this] {
+        for (uint16_t id : {3053, 3063}) plat::enableWindow(plat::dlgItem(plat::activeDialog(), id), true);
+        ClickControl(3053);
+    });
+    then([this] { ClickControl(3063); });
+    then([this] { ClickControl(plat::IdOk); });
+    then([this] {
+        EXPECT_EQ(int(options.torpClickKey), 4);
+        EXPECT_EQ(int(options.phaserClickKey), 4);
         Choose(General);
     });
     // Each box edits the flag its view reads.
@@ -364,15 +377,38 @@ TEST_F(DialogTest, OtherDialogOnlyCloses) {
     Run();
 }
 
+struct Label {
+    uint16_t id;
+    const char* text;
+};
+
 // Each dialog where its template puts it, every control with an id at its
-// place with its text; a screenshot of each for the eye.
+// place, its caption and the texts of its controls as the user reads them;
+// a screenshot of each for the eye.
 TEST_F(DialogTest, DialogsAreLaidOutFromTheirTemplates) {
     struct Case {
         uint16_t command;
         const char* name;
+        const char* caption;
+        std::vector<Label> texts;  // every control with an id and a text
     };
-    static const Case cases[] = {{Color, "ColorOption"}, {Comm, "CommOption"}, {General, "GeneralOption"},
-                                 {Other, "OtherOption"}};
+    static const Case cases[] = {
+        {Color, "ColorOption", "Color Options",
+         {{1010, "Enemy Torpedo"}, {1011, "Friendly Torpedo"}, {1012, "Explosion"}, {1013, "Federation"},
+          {1014, "Romulan"}, {1015, "Klingon"}, {1016, "Orion"}, {1017, "Independent"}, {1018, "Unknown"},
+          {1020, "Red"}, {1021, "Green"}, {1022, "Blue"}, {1023, "Magenta"}, {1024, "Cyan"}, {1025, "Yellow"},
+          {1026, "White"}, {1027, "Black"}, {1, "OK"}, {2, "Cancel"}, {1099, "Revert"}}},
+        {Comm, "CommOption", "Communication Options",
+         {{2010, "2400"}, {2011, "9600"}, {2012, "19200"}, {2013, "57600"}, {2050, "1"}, {2051, "2"}, {2052, "3"},
+          {2053, "4"}, {2020, "1"}, {2021, "1.5"}, {2022, "2"}, {2030, "None"}, {2031, "Even"}, {2032, "Odd"},
+          {2040, "8"}, {2041, "7"}, {1, "OK"}, {2, "Cancel"}, {2099, "Revert"}}},
+        {General, "GeneralOption", "General Options",
+         {{3011, "Use Color"}, {3012, "Sound"}, {3031, "Show Ship Shield"}, {3032, "Show Planet Resources"},
+          {3033, "Show Planet Names"}, {3034, "Use Single Point Torp"}, {3041, "Show Planet Race"},
+          {3042, "Show Planet Resource"}, {1, "OK"}, {2, "Cancel"}, {3099, "Save"}}},
+        {Other, "OtherOption", "Other Options",
+         {{4002, "Delete sends backspace"}, {4003, "Use Printer Port"}, {1, "OK"}, {2, "Cancel"}}},
+    };
     std::filesystem::create_directories(QBX_BIN_DIR "/../screens");
     for (const Case& c : cases) {
         then([this, c] { Choose(c.command); });
@@ -382,6 +418,8 @@ TEST_F(DialogTest, DialogsAreLaidOutFromTheirTemplates) {
             ASSERT_NE(t, nullptr);
             ASSERT_NE(dlg, nullptr);
             SCOPED_TRACE(c.name);
+            EXPECT_EQ(DialogCaption(), c.caption);
+            for (const Label& t : c.texts) EXPECT_EQ(ControlText(t.id), t.text) << t.id;
             plat::Point want = plat::clientToScreen(hWndMain, {plat::dluToPixelsX(t->x), plat::dluToPixelsY(t->y)});
             plat::Rect placed = plat::windowRect(dlg);
             EXPECT_EQ(placed.left, want.x);
@@ -403,11 +441,6 @@ TEST_F(DialogTest, DialogsAreLaidOutFromTheirTemplates) {
                 EXPECT_EQ(size.width(), plat::dluToPixelsX(d.w));
                 EXPECT_EQ(size.height(), plat::dluToPixelsY(d.h));
                 EXPECT_EQ(plat::isEnabled(ctl), !(d.flags & plat::CtlDisabled));
-                char text[64] = {};
-                plat::windowText(ctl, text, sizeof text);
-                if (d.kind != plat::Ctl::Edit && d.id != KeyMapList) {
-                    EXPECT_STREQ(text, d.text);
-                }
             }
             std::string shot = std::string(QBX_BIN_DIR "/../screens/dialog_") + c.name + ".png";
             EXPECT_TRUE(plat::saveScreenshot(shot.c_str()));

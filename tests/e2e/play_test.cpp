@@ -66,7 +66,8 @@ int RaceColoursIn(const plat::Surface& s, Rect r) {
 }
 int Klingon(const plat::Surface& s, Rect r) { return Count(s, r, [](uint32_t c) { return !R(c) && G(c) && !B(c); }); }
 
-// Runs the program to its end (or kills it after a minute); returns its exit status.
+// Runs the program to its end (or kills it after 45 s, before the test's own
+// time limit, so the failure says why); returns its exit status.
 int RunProgram(const std::vector<std::string>& argv) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -76,7 +77,7 @@ int RunProgram(const std::vector<std::string>& argv) {
         execv(args[0], args.data());
         _exit(127);
     }
-    for (int waited = 0; waited < 60000; waited += 50) {
+    for (int waited = 0; waited < 45000; waited += 50) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(50 * 1000);
@@ -97,34 +98,37 @@ TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
     {
         std::ofstream out(script);
         const std::string d = shots.dir + "/";
+        // Wide gaps: a loaded machine (the sanitizer build beside the others)
+        // can take well over a second to bring up the entry window.
         out << "500 alt d\n"                         // Dial
                "1500 text pilot\n1600 char \\r\n"    // login
                "2000 text secret\n2100 char \\r\n"   // password
                "2600 shot " << d << "term.png\n"
                "2700 alt n\n"                        // Start ELX
-               "4300 shot " << d << "entry.png\n"
-               "4400 move 200 350\n4500 char c\n"    // a Klingon cruiser
-               "6000 move 188 206\n"
-               "6100 shot " << d << "play_a.png\n"
-               "6200 char 5\n"                       // warp 5
-               "6300 click right 300 100\n"          // course toward the pointer
-               "6500 click left 250 150\n"           // torpedo
-               "6600 click middle 200 100\n"         // phaser
-               "6700 char s\n"                       // shield
-               "8500 shot " << d << "play_b.png\n"
-               "8600 alt p\n9000 click left 250 440\n"   // player list, window raised
-               "9400 shot " << d << "plist.png\n"
-               "9500 click left 250 440\n9600 alt p\n"
-               "17000 shot " << d << "again.png\n"   // died: the entry window is back
-               "17100 move 200 350\n17200 char c\n"
-               "19000 move 188 206\n"
-               "19100 shot " << d << "play_c.png\n"
-               "19200 char Q\n"
-               "21000 shot " << d << "back.png\n"
-               "21100 quit\n";
+               "5300 shot " << d << "entry.png\n"
+               "5400 move 200 350\n5500 char c\n"    // a Klingon cruiser
+               "7000 move 188 206\n"
+               "7100 shot " << d << "play_a.png\n"
+               "7200 char 5\n"                       // warp 5
+               "7300 click right 300 100\n"          // course toward the pointer
+               "7500 click left 250 150\n"           // torpedo
+               "7600 click middle 200 100\n"         // phaser
+               "7700 char s\n"                       // shield
+               "9500 shot " << d << "play_b.png\n"
+               "9600 alt p\n10000 click left 250 440\n"   // player list, window raised
+               "10400 shot " << d << "plist.png\n"
+               "10500 click left 250 440\n10600 alt p\n"
+               "19000 shot " << d << "again.png\n"   // died: the entry window is back
+               "19100 move 200 350\n19200 char c\n"
+               "21000 move 188 206\n"
+               "21100 shot " << d << "play_c.png\n"
+               "21200 char Q\n"
+               "23000 shot " << d << "back.png\n"
+               "23100 quit\n";
     }
     const std::string relay = "exec:" + bin + "/elxsim --seed 5 --bots 12 --die-after 8";
-    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0);
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0)
+        << "-2: still running after 45 s";
 
     plat::Surface term = shots.get("term"), entry = shots.get("entry"), a = shots.get("play_a"), b = shots.get("play_b");
     plat::Surface plist = shots.get("plist"), again = shots.get("again"), c = shots.get("play_c"), back = shots.get("back");
@@ -158,7 +162,8 @@ TEST(EndToEnd, ARealShellOnThePtyStartsTheRelay) {
     }
     // A remote shell's terminal is cooked; the console types the relay command.
     const std::string shell = "exec:stty sane; PATH=" + bin + ":$PATH PS1='$ ' exec sh -i";
-    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/shell.txt", "--port", "COM2=" + shell}), 0);
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/shell.txt", "--port", "COM2=" + shell}), 0)
+        << "-2: still running after 45 s";
     plat::Surface entry;
     ASSERT_TRUE(plat::loadPng((dir + "/entry.png").c_str(), entry));
     EXPECT_EQ(RaceColoursIn(entry, RaceBoxes), 4);

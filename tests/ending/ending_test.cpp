@@ -63,10 +63,11 @@ const char Join[] = "5400 move 200 350\n5500 char c\n";
 const std::string TerminalScript = "800 shot ";
 const std::string EntryScript = std::string(LogIn) + "4300 shot ";
 const std::string PlayScript = std::string(LogIn) + Join + "8000 shot ";
-// Communication Options: 1.5 stop bits, OK (the line is opened again); then Help > About.
+// Communication Options: 1.5 stop bits, OK (the line is opened again); then Help > About
+// (the bar without the Debug menu).
 const std::string BoxScript =
     "400 click left 83 8\n700 click left 110 65\n1000 click left 310 314\n1200 click left 84 398\n"
-    "2000 click left 325 8\n2300 click left 350 57\n2800 shot ";
+    "2000 click left 268 8\n2300 click left 293 57\n2800 shot ";
 
 const State States[] = {
     {"Terminal", TerminalScript.c_str(), [](const plat::Surface& s) { return Share(s, Console, 0xFFFFFF) > 0.5; },

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "doubles.h"
+#include "support/trace.h"
 #include "gfx/bitmap.h"
 #include "hosts/headless_host.h"
 #include "resources/resources.h"
@@ -29,7 +29,7 @@ bool SamePixels(const plat::Bitmap* a, const plat::Bitmap* b) { return a && b &&
 
 struct ProgramPictures : ::testing::Test {
     static void SetUpTestSuite() { RegisterProgramBitmaps(); }
-    void SetUp() override { gfxtest::debugLines.clear(); }
+    void SetUp() override { qbxtest::traceLines().clear(); }
     plat::Module* program = plat::programModule();
 };
 
@@ -157,7 +157,7 @@ TEST_F(ProgramPictures, CursorsAndIconAreRegistered) {
 
 TEST_F(ProgramPictures, LoadAllFillsEveryHandleAndDeleteEmptiesThem) {
     LoadAllBitmaps(program);
-    EXPECT_TRUE(gfxtest::debugLines.empty()) << gfxtest::debugLines.front();
+    EXPECT_TRUE(qbxtest::traceLines().empty()) << qbxtest::traceLines().front();
     plat::Bitmap* const singles[] = {hbmTitleTop, hbmTitleBottom, hbmTacticalPlanet, hbmGalacticPlanet, hbmAgriPlanet,
                                      hbmMiniArmy, hbmOverlay, hbmShield, hbmOn, hbmUp, hbmT, hbmP, hbmInstruction,
                                      hbmEntryBoxes, hbmCaret, hbmBeam[0], hbmBeam[1], hbmAlert[2], hbmInsignia[3],
@@ -185,7 +185,7 @@ TEST_F(ProgramPictures, LoadAllFillsEveryHandleAndDeleteEmptiesThem) {
 
 TEST_F(ProgramPictures, AMissingPictureIsTracedAndLeftNull) {
     EXPECT_EQ(LoadOneBitmap(program, "NoSuchPicture"), nullptr);
-    EXPECT_TRUE(gfxtest::logged("in LoadOneBitmap: null bitmap=NoSuchPicture"));
+    EXPECT_TRUE(qbxtest::traced("in LoadOneBitmap: null bitmap=NoSuchPicture"));
     plat::Bitmap* torp = LoadOneBitmap(program, "torp0");  // names match without regard to case
     EXPECT_NE(torp, nullptr);
     plat::deleteBitmap(torp);
@@ -211,8 +211,8 @@ TEST_F(ProgramPictures, ScoutsFillTheFirstSixteenShips) {
     ASSERT_NE(none, nullptr);
     LoadScoutBitmaps(none);
     EXPECT_EQ(host.beeps, 16);
-    EXPECT_TRUE(gfxtest::logged("in LoadScoutBitmaps: null bitmap=SCOUT000"));
-    EXPECT_TRUE(gfxtest::logged("in LoadScoutBitmaps: null bitmap=SCOUT015"));
+    EXPECT_TRUE(qbxtest::traced("in LoadScoutBitmaps: null bitmap=SCOUT000"));
+    EXPECT_TRUE(qbxtest::traced("in LoadScoutBitmaps: null bitmap=SCOUT015"));
     plat::freeLibrary(none);
     plat::setHost(nullptr);
 }
@@ -223,7 +223,7 @@ std::string ShipDll() { return std::string(QBX_BIN_DIR) + "/SHIP.DLL"; }
 
 struct ShipLibrary : ::testing::Test {
     void SetUp() override {
-        gfxtest::debugLines.clear();
+        qbxtest::traceLines().clear();
         lib = plat::loadLibrary(ShipDll().c_str());
         ASSERT_NE(lib, nullptr);
         LoadShipBitmaps(lib);
@@ -236,7 +236,7 @@ struct ShipLibrary : ::testing::Test {
 };
 
 TEST_F(ShipLibrary, HoldsFourHundredEightyShipPictures) {
-    EXPECT_TRUE(gfxtest::debugLines.empty());
+    EXPECT_TRUE(qbxtest::traceLines().empty());
     for (int n = 0; n < SHIP_PICTURES; ++n) {
         ASSERT_NE(hbmShip[n], nullptr) << n;
         ASSERT_EQ(plat::bitmapSize(hbmShip[n]).cx, 16);
@@ -299,7 +299,7 @@ TEST(ShipLibraryLoading, AMissingPictureLeavesOnlyThatEntryEmpty) {
     std::string path = std::string(QBX_BIN_DIR) + "/gfx_test_SHIP.DLL";
     std::ofstream(path) << all;
 
-    gfxtest::debugLines.clear();
+    qbxtest::traceLines().clear();
     plat::Module* lib = plat::loadLibrary(path.c_str());
     ASSERT_NE(lib, nullptr);
     LoadShipBitmaps(lib);
@@ -307,7 +307,7 @@ TEST(ShipLibraryLoading, AMissingPictureLeavesOnlyThatEntryEmpty) {
     int loaded = 0;
     for (plat::Bitmap* bm : hbmShip) loaded += bm != nullptr;
     EXPECT_EQ(loaded, 479);
-    EXPECT_EQ(gfxtest::debugLines, std::vector<std::string>{"in LoadDllBitmaps: null bitmap=SHIP123"});
+    EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{"in LoadDllBitmaps: null bitmap=SHIP123"});
     DeleteShipBitmaps();
     plat::freeLibrary(lib);
     std::remove(path.c_str());

@@ -1,7 +1,7 @@
 // The palette, its pens and brushes, and the colour choices.
 #include <gtest/gtest.h>
 
-#include "doubles.h"
+#include "support/trace.h"
 #include "gfx/color.h"
 #include "settings/options.h"
 
@@ -11,7 +11,7 @@ struct Colors : ::testing::Test {
     void SetUp() override {
         InitDefaultOptions();
         CreateAllColors();
-        gfxtest::debugLines.clear();
+        qbxtest::traceLines().clear();
     }
     void TearDown() override { DeleteAllColors(); }
 };
@@ -57,7 +57,7 @@ TEST_F(Colors, DefaultChoices) {
     EXPECT_EQ(AlertColorTable[0], 0);
     EXPECT_EQ(AlertColorTable[1], 5);
     EXPECT_EQ(AlertColorTable[2], 1);
-    EXPECT_TRUE(gfxtest::debugLines.empty());
+    EXPECT_TRUE(qbxtest::traceLines().empty());
 }
 
 TEST_F(Colors, EachSlotReachesItsGlobalAndBlackIsAllowed) {
@@ -78,12 +78,12 @@ TEST_F(Colors, OutOfRangeChoicesAreClampedAndTraced) {
     struct Case { int16_t value, expected; } cases[] = {{-1, 0}, {-32768, 0}, {9, 8}, {32767, 8}, {8, 8}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        gfxtest::debugLines.clear();
+        qbxtest::traceLines().clear();
         options.colors[COLOR_ORION] = c.value;
         SetColors();
         EXPECT_EQ(RaceColorTable[3], c.expected);
         bool inRange = c.value >= 0 && c.value <= 8;
-        EXPECT_EQ(gfxtest::logged("in SetColors:  colors[6]=" + std::to_string(c.value) + " out of range"), !inRange);
+        EXPECT_EQ(qbxtest::traced("in SetColors:  colors[6]=" + std::to_string(c.value) + " out of range"), !inRange);
     }
 }
 

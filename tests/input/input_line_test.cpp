@@ -35,6 +35,9 @@ protected:
         Click(300, 4);
         ASSERT_EQ(plat::focusWindow(), hWndInput);
     }
+    static int HintPixels(const plat::Surface& s, plat::Rect r) {
+        return r.width() * r.height() - qbxtext::CountNot(s, r, ColorTable[LIGHT_GREY]);
+    }
     // The line shows exactly this text from its left end, the rest in the focus colour.
     void ExpectLine(const std::string& text) {
         plat::Font* font = qbxtext::SixByTen();
@@ -44,8 +47,12 @@ protected:
             // The line is nine pixels high: the font's last row lies below it.
             EXPECT_EQ(qbxtext::Mismatches(s, 0, 0, qbxtext::Rendered(font, text, White, Black), 9), 0) << text;
         }
-        // The caret, five pixels wide, inverts what lies under it.
-        EXPECT_EQ(qbxtext::CountNot(s, {width + 5, 0, 640, 9}, ColorTable[BLUE]), 0) << text;
+        // The caret, five pixels wide, inverts what lies under it. An empty
+        // line shows its hint faintly, light grey on the focus colour.
+        const plat::Rect rest{width + 5, 0, 640, 9};
+        const int hint = HintPixels(s, rest);
+        EXPECT_EQ(hint > 100, text.empty()) << text;
+        EXPECT_EQ(qbxtext::CountNot(s, rest, ColorTable[BLUE]), hint) << text;
         EXPECT_EQ(plat::caretPos().x, width) << text;
         EXPECT_EQ(plat::caretPos().y, 0);
     }
@@ -250,18 +257,19 @@ TEST_F(InputLine, ScreenRatePromptIsShown) {
 
 TEST_F(InputLine, FocusColours) {
     ExpectLine("");
-    Move(qbxtext::TacticalLeft + 50, qbxtext::TacticalTop + 50);
-    Move(qbxtext::TacticalLeft + 50, qbxtext::TacticalTop + 50);
+    plat::setFocus(hWndTactical);
+    Pump();
     ASSERT_NE(plat::focusWindow(), hWndInput);
-    EXPECT_EQ(qbxtext::CountNot(Screen(), {0, 0, 640, 9}, ColorTable[BLACK]), 0);
+    const plat::Surface s = Screen();
+    EXPECT_EQ(qbxtext::CountNot(s, {0, 0, 640, 9}, ColorTable[BLACK]), HintPixels(s, {0, 0, 640, 9}));
     FocusLine();
-    EXPECT_EQ(qbxtext::CountNot(Screen(), {5, 0, 640, 9}, ColorTable[BLUE]), 0);
+    ExpectLine("");
 }
 
 TEST_F(InputLine, PromptStaysOpenWhileOtherWindowsTakeKeys) {
     Type("Aab");
-    Move(qbxtext::TacticalLeft + 50, qbxtext::TacticalTop + 50);
-    Move(qbxtext::TacticalLeft + 50, qbxtext::TacticalTop + 50);
+    plat::setFocus(hWndTactical);
+    Pump();
     Type("3");
     EXPECT_EQ(Sent(), (Bytes{0x05, 0x33}));
     FocusLine();

@@ -96,7 +96,8 @@ bool ScreenShows(const std::string& text, plat::Wnd* wnd) {
     plat::Rect area{origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
     plat::composeScreen();
     const plat::Surface& s = plat::screen();
-    plat::Surface ref = qbxtext::Rendered(qbxtext::SixByTen(), text, 0xFFFFFF, 0);
+    // In the program's own 6x10 face, which lives as long as the program.
+    plat::Surface ref = qbxtext::Rendered(hfnt6x10, text, 0xFFFFFF, 0);
     for (int y = area.top; y + ref.height <= area.bottom; ++y)
         for (int x = area.left; x + ref.width <= area.right; ++x) {
             bool same = true;

@@ -22,7 +22,44 @@ bool SameScreen(const plat::Surface& a, const plat::Surface& b) {
 }
 
 TEST_F(MenuTest, StartsWithEveryKindReceivedAndTheMessagesShown) {
-    EXPECT_EQ(MenuText(301), "Show Message\tAlt+P");
+    struct Item {
+        uint16_t command;
+        const char* text;
+    };
+    const Item items[] = {
+        {101, "New"},
+        {102, "Open ..."},
+        {103, "Save"},
+        {104, "Save As ..."},
+        {105, "Abort\tAlt+A"},
+        {199, "Exit\tAlt+E"},
+        {201, "General ..."},
+        {202, "Color ..."},
+        {203, "Communication ..."},
+        {204, "Other ..."},
+        {301, "Show Message\tAlt+P"},  // start-up's text for the message window shown
+        {303, "Refresh Galaxy\tAlt+L"},
+        {304, "Receive Warning\tAlt+W"},
+        {305, "Receive Playerlist\tAlt+S"},
+        {311, "Receive \"To All\"\tAlt+1"},
+        {312, "Receive \"To Team\"\tAlt+2"},
+        {313, "Receive \"To Self\"\tAlt+3"},
+        {314, "Receive \"Kill\"\tAlt+4"},
+        {306, "Send TCP Request\tAlt+T"},
+        {307, "Send UDP Request\tAlt+U"},
+        {308, "Reset Stats"},
+        {401, "Dial\tAlt+D"},
+        {402, "Start ELX\tAlt+N"},
+        {403, "Hang Up"},
+        {501, "ST_COMM"},
+        {502, "ST_ENTER"},
+        {503, "ST_WAIT"},
+        {504, "ST_PLAY"},
+        {505, "ST_DEAD"},
+        {901, "Contents"},
+        {999, "About Quillbex..."},
+    };
+    for (const Item& item : items) EXPECT_EQ(MenuText(item.command), item.text) << item.command;
     for (uint16_t id : {304, 305, 311, 312, 313, 314}) EXPECT_TRUE(MenuChecked(id)) << id;
     // The Special menu with its nested popup open, for the eye.
     then([this] {
@@ -223,6 +260,29 @@ TEST_F(MenuTest, PlayerListToggleNamesTheModeShown) {
     Run();
 }
 
+TEST_F(MenuTest, DebugMenuOnlyWhenAskedFor) {
+    struct Case {
+        bool asked;         // --debug
+        const char* line;   // in quillbex.ini's [Preference] section
+        bool shown;
+    };
+    const Case cases[] = {{false, "", false}, {true, "", true}, {false, "debug=1", true}, {false, "debug=0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asked ? "--debug " : "") + c.line);
+        std::filesystem::create_directories(tempDir + "/quillbex");
+        std::ofstream(tempDir + "/quillbex/quillbex.ini") << "[Preference]\n" << c.line << "\n";
+        plat::destroyWindow(hWndMain);
+        session.pump();
+        ResetStateMachine();
+        qbxtest::resetRings();
+        ShowDebugMenu(c.asked);
+        ASSERT_TRUE(StartQuillbex());
+        session.pump();
+        EXPECT_EQ(MenuText(501) == "ST_COMM", c.shown);
+        EXPECT_EQ(MenuText(901), "Contents") << "the menus after it stay";
+    }
+}
+
 TEST_F(MenuTest, StateCommandsOfTheDebugMenu) {
     struct Case {
         uint16_t command;
@@ -307,9 +367,20 @@ TEST_F(MenuTest, ShortModeChangesTheMessageWindowAndBack) {
 }
 
 TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
+    // Contents shows the key help over the terminal, and takes it away again.
     then([this] { Choose(901); });
     then([this] {
         EXPECT_EQ(plat::activeDialog(), nullptr);
+        EXPECT_EQ(plat::focusWindow(), hWndConsole);
+        EXPECT_TRUE(plat::isVisible(hWndMess));
+        EXPECT_TRUE(MessHelpShown());
+        plat::Point p = plat::clientToScreen(hWndMess, plat::Point{100, 100});
+        EXPECT_EQ(plat::windowAt(p.x, p.y), hWndMess) << "the help lies over the terminal";
+        Choose(901);
+    });
+    then([this] {
+        EXPECT_FALSE(plat::isVisible(hWndMess));
+        EXPECT_FALSE(MessHelpShown());
         EXPECT_EQ(plat::focusWindow(), hWndConsole);
         Choose(999);
     });
@@ -324,6 +395,49 @@ TEST_F(MenuTest, HelpItemsGiveTheFocusBack) {
         EXPECT_EQ(plat::activeDialog(), nullptr);
         EXPECT_EQ(plat::focusWindow(), hWndConsole);
     });
+    Run();
+}
+
+TEST_F(MenuTest, KeyHelpOverTheTerminalLeavesPlayAsItWas) {
+    // Open over the terminal, then into play without putting it away, and
+    // again putting it away first: the views lie over the message window.
+    for (bool putAway : {false, true}) {
+        then([this] { Choose(901); });
+        then([this, putAway] {
+            ASSERT_TRUE(MessHelpShown());
+            if (putAway) Choose(901);
+        });
+        EnterPlay();
+        then([this, putAway] {
+            plat::Point p = plat::clientToScreen(hWndTactical, plat::Point{100, 100});
+            EXPECT_EQ(plat::windowAt(p.x, p.y), hWndTactical) << (putAway ? "put away" : "left open");
+            Choose(501);
+        });
+    }
+    Run();
+}
+
+TEST_F(MenuTest, SaveAsAndOpenStartInTheConfigurationFolder) {
+    const std::string folder = tempDir + "/quillbex";
+    std::filesystem::remove_all(folder);
+    const uint16_t folderText = 1088, nameEdit = 1152;
+    then([this] { Choose(104); });
+    then([this, folder] {
+        ASSERT_NE(plat::activeDialog(), nullptr);
+        EXPECT_EQ(ControlText(folderText), folder) << "made when missing";
+        ReplaceText(nameEdit, "mine.prf");
+    });
+    then([this] { Key(plat::KeyReturn); });
+    then([this, folder] {
+        EXPECT_EQ(std::filesystem::file_size(folder + "/mine.prf"), 1207u);
+        Choose(102);
+    });
+    then([this, folder] {
+        ASSERT_NE(plat::activeDialog(), nullptr);
+        EXPECT_EQ(ControlText(folderText), folder);
+        Key(plat::KeyEscape);
+    });
+    then([] { EXPECT_EQ(plat::activeDialog(), nullptr); });
     Run();
 }
 

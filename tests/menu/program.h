@@ -25,9 +25,12 @@
 #include "platform/resource.h"
 #include "platform/window.h"
 #include "settings/options.h"
+#include "settings/menu.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
+#include "support/client/rings.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "support/pty.h"
 #include "text/ringbuf.h"
 
@@ -151,6 +154,7 @@ protected:
 
     std::string tempDir;
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken as the test starts, before its windows
     StepHost steps{session.host()};
     qbxtest::PtyPair pty;
 };
@@ -225,8 +229,9 @@ inline void ProgramTest::SetUp() {
     for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) plat::setPortDevice(port, pty.slavePath().c_str());
     ResetStateMachine();
     // Ring handles are not reused, and every start of the main window makes its rings anew.
-    ResetRingBuffers();
+    qbxtest::resetRings();
     optionsHaveChanged = 0;  // as in a fresh process, so start-up asks nothing
+    ShowDebugMenu(true);     // the state commands take the tests into play
     SetExitAnswer(plat::IdNo);  // as a scripted run: the last Exit discards changes
     ASSERT_TRUE(StartQuillbex());
     session.pump();
@@ -235,6 +240,7 @@ inline void ProgramTest::SetUp() {
 inline void ProgramTest::TearDown() {
     if (hWndMain) plat::destroyWindow(hWndMain);
     session.pump();
+    EXPECT_TRUE(beforeWindows.unchanged());
     ResetStateMachine();
     std::filesystem::remove_all(tempDir);
 }

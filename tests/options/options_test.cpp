@@ -23,10 +23,11 @@
 #include "platform/window.h"
 #include "settings/options.h"
 #include "shell/quillbex.h"
+#include "support/calls.h"
+#include "support/events.h"
+#include "support/trace.h"
 
 namespace optionstest {
-extern std::vector<std::string> traceLines;
-extern int keyTypeInits;
 
 namespace {
 namespace fs = std::filesystem;
@@ -116,13 +117,8 @@ void clickButton(plat::Wnd* dlg, uint16_t id) {
     ASSERT_NE(button, nullptr) << "button " << id;
     plat::Rect r = plat::clientRect(button);
     plat::Point p = plat::clientToScreen(button, plat::Point{r.width() / 2, r.height() / 2});
-    plat::HostEvent ev;
-    ev.x = p.x;
-    ev.y = p.y;
-    for (auto type : {plat::HostEvent::MouseMove, plat::HostEvent::MouseDown, plat::HostEvent::MouseUp}) {
-        ev.type = type;
-        host.push(ev);
-    }
+    host.push(qbxtest::mouseEvent(plat::HostEvent::MouseMove, p.x, p.y));
+    for (const plat::HostEvent& ev : qbxtest::mouseClick(p.x, p.y)) host.push(ev);
 }
 
 const char* const Changed = "Options have changed.  Save?";
@@ -177,7 +173,8 @@ protected:
         dir = pattern;
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         std::memset(&options, 0, sizeof options);
-        traceLines.clear();
+        qbxtest::traceLines().clear();
+        qbxtest::calls().clear();
         optionsHaveChanged = 0;  // as at program start
         InitOptions();
     }
@@ -202,7 +199,7 @@ protected:
 TEST_F(OptionsTest, FreshRecordSavesAsTheDocumentedBytes) {
     EXPECT_EQ(optionsHaveChanged, 0);
     EXPECT_EQ(filePath[0], '\0');
-    EXPECT_EQ(keyTypeInits, 1);
+    EXPECT_EQ(qbxtest::countOf("InitDefaultKeyType"), 1);
     const fs::path file = dir / "fresh.prf";
     writeFile(file, {});
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));  // an empty file changes no byte
@@ -280,6 +277,7 @@ TEST_F(OptionsTest, OpenReadsTheFileOverTheRecord) {
         content.resize(c.size, 0x55);
         const fs::path file = dir / (std::to_string(c.size) + ".prf");
         writeFile(file, content);
+        MarkOptionsHaveChanged();
         ASSERT_TRUE(LoadOptionsFile(file.c_str()));
         const std::vector<uint8_t> after = recordBytes();
         for (size_t i = 0; i < after.size(); ++i)
@@ -373,7 +371,7 @@ TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     content[256] = 200;                        // name length beyond its 16 characters
     const fs::path file = dir / "wild.prf";
     writeFile(file, content);
-    traceLines.clear();
+    qbxtest::traceLines().clear();
     ASSERT_TRUE(LoadOptionsFile(file.c_str()));
     EXPECT_EQ(options.keyMap[uint8_t('a')], 'a');
     EXPECT_EQ(options.name.length, 16);
@@ -388,12 +386,8 @@ TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     EXPECT_EQ(int(options.colors[COLOR_UNKNOWN]), 6);
     EXPECT_EQ(int(options.torpClickKey), 4);
     EXPECT_EQ(int(options.phaserClickKey), 8);
-    EXPECT_NE(std::find(traceLines.begin(), traceLines.end(),
-                        "in LoadOptionsFile:  phaserClickKey=-1 out of range, 8 used"),
-              traceLines.end());
-    EXPECT_NE(std::find(traceLines.begin(), traceLines.end(),
-                        "in LoadOptionsFile:  colors[8]=-1 out of range, 6 used"),
-              traceLines.end());
+    EXPECT_TRUE(qbxtest::traced("in LoadOptionsFile:  phaserClickKey=-1 out of range, 8 used"));
+    EXPECT_TRUE(qbxtest::traced("in LoadOptionsFile:  colors[8]=-1 out of range, 6 used"));
     EXPECT_EQ(std::strlen(options.phoneNumber), 254u);
     EXPECT_EQ(std::strlen(options.elxCommand), 254u);
     EXPECT_EQ(std::strlen(options.modemInit), 254u);
@@ -582,6 +576,7 @@ TEST_F(OptionsTest, OpenThroughTheDialog) {
     EXPECT_EQ(recordBytes(), content);
     EXPECT_STREQ(filePath, file.c_str());
     EXPECT_EQ(optionsHaveChanged, 0);
+    const std::vector<std::string>& traceLines = qbxtest::traceLines();
     ASSERT_FALSE(traceLines.empty());
     EXPECT_EQ(traceLines.back(), "szTitle=other.prf");
     for (const std::string& line : traceLines) EXPECT_EQ(line.find("sesame"), std::string::npos) << line;

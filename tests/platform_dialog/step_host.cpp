@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
+#include "support/events.h"
 
 namespace qbxtest {
 
@@ -28,33 +29,16 @@ void StepHost::wait(const int*, int, uint32_t) {
 }
 
 void StepHost::click(int x, int y) {
-    plat::HostEvent ev;
-    ev.x = x;
-    ev.y = y;
-    ev.type = plat::HostEvent::MouseMove;
-    push(ev);
-    ev.type = plat::HostEvent::MouseDown;
-    push(ev);
-    ev.type = plat::HostEvent::MouseUp;
-    push(ev);
+    push(mouseEvent(plat::HostEvent::MouseMove, x, y));
+    for (const plat::HostEvent& ev : mouseClick(x, y)) push(ev);
 }
 
 void StepHost::key(uint16_t code) {
-    plat::HostEvent ev;
-    ev.key = code;
-    ev.type = plat::HostEvent::KeyDown;
-    push(ev);
-    ev.type = plat::HostEvent::KeyUp;
-    push(ev);
+    for (const plat::HostEvent& ev : keyPress(code)) push(ev);
 }
 
 void StepHost::type(const std::string& text) {
-    for (char c : text) {
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::Text;
-        ev.ch = c;
-        push(ev);
-    }
+    for (const plat::HostEvent& ev : typed(text)) push(ev);
 }
 
 }  // namespace qbxtest

@@ -1,6 +1,7 @@
 // Pixel tests of pictures, blits, fills, rectangles and lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "doubles.h"
@@ -169,6 +170,44 @@ TEST(BitBlt, NeedsASourceExceptForBlacknessAndWhiteness) {
     EXPECT_EQ(c.row(0, White), "##");
 }
 
+// A view copies its whole frame each time; only what differs is damage.
+TEST(WindowDc, ACopyReportsOnlyThePixelsThatDiffer) {
+    Surface onWindow(20, 20, Bg), frame(20, 20, Bg);
+    auto* wnd = reinterpret_cast<Wnd*>(0x1234);
+    Dc* dc = makeWindowDc(wnd, &onWindow, {2, 1}, {2, 1, 20, 20});
+    Dc* src = makeWindowDc(nullptr, &frame, {0, 0}, {0, 0, 20, 20});
+    surfaceChanges = {};
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 18, 19, src, 0, 0, Rop::Copy));
+    EXPECT_TRUE(surfaceChanges.area.empty()) << "nothing differs";
+    frame.at(3, 4) = Red;
+    frame.at(12, 15) = Green;
+    frame.at(7, 4) = Blue;
+    frame.at(17, 15) = Blue;  // the last column copied
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 18, 19, src, 0, 0, Rop::Copy));
+    // Frame (x, y) lands at (x + 2, y + 1).
+    const Rect area = surfaceChanges.area;
+    EXPECT_EQ(area.left, 5);
+    EXPECT_EQ(area.top, 5);
+    EXPECT_EQ(area.right, 20);
+    EXPECT_EQ(area.bottom, 17);
+    EXPECT_EQ(onWindow.at(5, 5), Red);
+    EXPECT_EQ(onWindow.at(14, 16), Green);
+    EXPECT_EQ(onWindow.at(9, 5), Blue);
+    for (int y = 1; y < 20; ++y)
+        for (int x = 2; x < 20; ++x) EXPECT_EQ(onWindow.at(x, y), frame.at(x - 2, y - 1)) << x << "," << y;
+    // A change in every row, reported in more than one piece, none of them lost.
+    for (int i = 0; i < 18; ++i) frame.at(i, i) = White;
+    surfaceChanges = {};
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 18, 19, src, 0, 0, Rop::Copy));
+    EXPECT_GE(surfaceChanges.count, 2);
+    EXPECT_EQ(surfaceChanges.area.left, 2);
+    EXPECT_EQ(surfaceChanges.area.top, 1);
+    EXPECT_EQ(surfaceChanges.area.right, 20);
+    EXPECT_EQ(surfaceChanges.area.bottom, 19);
+    freeDc(src);
+    freeDc(dc);
+}
+
 TEST(WindowDc, DrawsAtTheOriginClippedToTheClipAndReportsTheChange) {
     Surface s(10, 10, Bg);
     auto* wnd = reinterpret_cast<Wnd*>(0x1234);
@@ -324,6 +363,65 @@ TEST(Objects, FailedHandlesAreNotSelectedAndStockObjectsSurviveDeletion) {
     EXPECT_EQ(stockBrush(Stock::LightGreyBrush)->color, 0xC0C0C0u);
     EXPECT_TRUE(stockBrush(Stock::NullBrush)->hollow);
     EXPECT_EQ(stockPen(Stock::NullPen)->style, PenStyle::Null);
+}
+
+// Each kind counts what its create functions made until it is deleted; the
+// stock objects, the system font and null handles count nothing.
+TEST(Objects, LiveCountsFollowCreateAndDelete) {
+    struct Case {
+        ObjectKind kind;
+        std::function<void*()> make;
+        std::function<void(void*)> release;
+        std::function<void()> releaseUncounted;
+    };
+    const Case cases[] = {
+        {ObjectKind::Pen, [] { return createPen(PenStyle::Dot, 1, Red); }, [](void* p) { deletePen(static_cast<Pen*>(p)); },
+         [] {
+             deletePen(stockPen(Stock::WhitePen));
+             deletePen(nullptr);
+         }},
+        {ObjectKind::Brush, [] { return createSolidBrush(Red); }, [](void* b) { deleteBrush(static_cast<Brush*>(b)); },
+         [] {
+             deleteBrush(stockBrush(Stock::GreyBrush));
+             deleteBrush(nullptr);
+         }},
+        {ObjectKind::Font, [] { return createFont("Courier New", 12); },
+         [](void* f) { deleteFont(static_cast<Font*>(f)); },
+         [] {
+             deleteFont(systemFont());
+             deleteFont(nullptr);
+         }},
+        {ObjectKind::Bitmap, [] { return createCompatibleBitmap(nullptr, 4, 4); },
+         [](void* b) { deleteBitmap(static_cast<Bitmap*>(b)); },
+         [] {
+             // The picture a memory context starts with; the one selected to get it is made and deleted.
+             Dc* mem = createMemoryDc(nullptr);
+             Bitmap* own = createCompatibleBitmap(nullptr, 1, 1);
+             Bitmap* first = selectBitmap(mem, own);
+             deleteBitmap(first);
+             selectBitmap(mem, first);
+             deleteBitmap(own);
+             deleteBitmap(nullptr);
+             deleteDc(mem);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const int start = liveObjects(c.kind);
+        void* a = c.make();
+        void* b = c.make();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(liveObjects(c.kind), start + 2);
+        c.release(a);
+        c.releaseUncounted();
+        EXPECT_EQ(liveObjects(c.kind), start + 1);
+        c.release(b);
+        EXPECT_EQ(liveObjects(c.kind), start);
+    }
+    const int bitmaps = liveObjects(ObjectKind::Bitmap);
+    EXPECT_EQ(createMonoBitmap(0, 4, nullptr), nullptr);
+    EXPECT_EQ(createFont("Courier New", 0), nullptr);
+    EXPECT_EQ(liveObjects(ObjectKind::Bitmap), bitmaps);
 }
 
 TEST(Rects, IntersectAndUnite) {

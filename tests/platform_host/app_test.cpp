@@ -91,6 +91,8 @@ TEST(AppOptions, BadCommandLinesAreRefused) {
         {"--port", "COM5=/dev/ttyS4"},
         {"--port", "COM1"},
         {"--port", "COM1="},
+        {"--port", "--headless"},
+        {"--headless=1"},
         {"--speed", "-1"},
         {"--speed", "fast"},
         {"--record", "a.qbx", "--replay", "b.qbx"},

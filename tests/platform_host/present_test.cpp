@@ -22,10 +22,13 @@ uint32_t bigEndian(const std::string& b, size_t at) {
            uint8_t(b[at + 3]);
 }
 
-// The window named Quillbex as the X server holds it (32 bits a pixel).
+// A title no other test's window has, should two tests share a display.
+std::string probeTitle() { return "QbxPresentProbe" + std::to_string(getpid()); }
+
+// The probe window as the X server holds it (32 bits a pixel).
 bool grabWindow(const std::string& display, Surface& out) {
     std::string path = ::testing::TempDir() + "qbx_present_" + std::to_string(getpid()) + ".xwd";
-    run(display, "xwd -silent -name Quillbex -out " + path);
+    run(display, "xwd -silent -name " + probeTitle() + " -out " + path);
     std::string b = readAll(path);
     std::remove(path.c_str());
     if (b.size() < 100) return false;
@@ -67,7 +70,7 @@ std::string firstDifference(const Surface& shown, const Surface& screen, int sca
 
 // Polls the window for up to 5 s until it shows expected; the last difference otherwise.
 std::string shownAs(const std::string& display, const Surface& expected, int scale) {
-    std::string difference = "nothing read back";
+    std::string difference = "no window " + probeTitle() + " read back";
     waitFor(
         [&] {
             Surface shown;
@@ -87,6 +90,7 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
         std::string error;
         std::unique_ptr<SdlHost> host = SdlHost::create(scale, error);
         ASSERT_TRUE(host) << error;
+        host->setTitle(probeTitle().c_str());
         Surface screen = pattern(0);
         const Rect whole{0, 0, ScreenWidth, ScreenHeight};
         host->present(screen, &whole, 1);

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "platform/resource.h"
+#include "support/events.h"
 
 using namespace plat;
 
@@ -104,14 +105,7 @@ Color WindowTest::pixel(int x, int y) {
 }
 
 void WindowTest::mouse(HostEvent::Type type, int x, int y, uint8_t button, bool shift, bool ctrl) {
-    HostEvent ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    ev.button = button;
-    ev.shift = shift;
-    ev.ctrl = ctrl;
-    push(ev);
+    push(qbxtest::mouseEvent(type, x, y, button, shift, ctrl));
 }
 
 void WindowTest::busy() {

@@ -7,6 +7,7 @@
 #include "platform/menu.h"
 #include "platform/png.h"
 #include "platform/resource.h"
+#include "support/events.h"
 
 using namespace plat;
 using namespace wintest;
@@ -314,15 +315,7 @@ TEST_F(WindowTest, MouseMoveSetsTheClassCursor) {
     EXPECT_EQ(fake.cursor, nullptr);
 }
 
-HostEvent keyEvent(HostEvent::Type type, uint16_t key, char ch, bool alt = false, bool ctrl = false) {
-    HostEvent ev;
-    ev.type = type;
-    ev.key = key;
-    ev.ch = ch;
-    ev.alt = alt;
-    ev.ctrl = ctrl;
-    return ev;
-}
+using qbxtest::keyEvent;
 
 struct KeyCase {
     const char* name;

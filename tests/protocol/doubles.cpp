@@ -1,7 +1,5 @@
 #include "protocol/doubles.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "input/entry.h"
@@ -11,7 +9,7 @@
 #include "protocol/data.h"
 #include "settings/options.h"
 #include "shell/state.h"
-#include "text/debug.h"
+#include "support/trace.h"
 #include "text/mess.h"
 #include "views/galactic.h"
 #include "views/info.h"
@@ -21,7 +19,6 @@ namespace prototest {
 
 namespace {
 std::vector<Call> log;
-std::vector<std::string> debug;
 std::vector<std::pair<std::string, std::string>> boxes;
 int16_t clientState = ST_COMM;
 
@@ -50,13 +47,12 @@ int countOf(const std::string& name) {
     for (const Call& c : log) n += c.name == name;
     return n;
 }
-std::vector<std::string>& debugLines() { return debug; }
 std::vector<std::pair<std::string, std::string>>& messageBoxes() { return boxes; }
 void setClientState(int16_t state) { clientState = state; }
 
 void resetAll() {
     log.clear();
-    debug.clear();
+    qbxtest::traceLines().clear();
     boxes.clear();
     clientState = ST_COMM;
     ResetGameData();
@@ -90,10 +86,10 @@ void WarningCstr(const char* text) { Record("WarningCstr", 0, {}, text); }
 void RefreshEntry() { Record("RefreshEntry"); }
 void ResetConsoleParser() {}
 void RefreshInfo() { Record("RefreshInfo"); }
+// The class maxima are the info panel's (its tests read them); here only
+// the class the handler asked for is kept.
 void GetShipInfo(int16_t shipClass) {
     Record("GetShipInfo", shipClass);
-    if (shipClass == me.shipClass) return;
-    for (int i = 0; i < STATUS_COUNT; i++) me.maxStatus[i] = ShipInfoTable[shipClass][i];
     me.shipClass = shipClass;
 }
 void RefreshGalacticPlayers() { Record("RefreshGalacticPlayers"); }
@@ -101,15 +97,6 @@ void RefreshGalacticPlanets() { Record("RefreshGalacticPlanets"); }
 void EraseAllPlanets() { Record("EraseAllPlanets"); }
 void BeginUpdate() { Record("BeginUpdate"); }
 void EndUpdate() { Record("EndUpdate"); }
-
-void DebugMessage(const char* format, ...) {
-    char line[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
-    prototest::debugLines().push_back(line);
-}
 
 namespace plat {
 int messageBox(Wnd*, const char* text, const char* caption, uint16_t) {

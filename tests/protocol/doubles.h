@@ -20,13 +20,12 @@ std::vector<std::string> callNames();
 const Call* lastCall(const std::string& name);
 int countOf(const std::string& name);
 
-// Debug log lines and message boxes (text, caption).
-std::vector<std::string>& debugLines();
+// Message boxes (text, caption).
 std::vector<std::pair<std::string, std::string>>& messageBoxes();
 
 void setClientState(int16_t state);
 
-// Back to a fresh start: calls, logs, state ST_COMM, game data, framer, options.
+// Back to a fresh start: calls, trace lines, boxes, state ST_COMM, game data, framer, options.
 void resetAll();
 
 }  // namespace prototest

@@ -5,6 +5,7 @@
 #include "protocol/doubles.h"
 #include "protocol/wire.h"
 #include "shell/state.h"
+#include "support/trace.h"
 
 using namespace prototest;
 
@@ -79,7 +80,7 @@ TEST_F(HandlerTest, FullPlanetPacketLengths) {
         Bytes body = FullPlanets(2);
         body.resize(c.length, 0x77);
         Deliver(2, body);
-        EXPECT_EQ(debugLines(), std::vector<std::string>{"HandleGPlanet"});
+        EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{"HandleGPlanet"});
         if (c.accepted) {
             EXPECT_EQ(callNames(), (std::vector<std::string>{"EraseAllPlanets", "RefreshGalacticPlanets"}));
             EXPECT_EQ(GalaPlanetTable[39].x, 49);
@@ -132,21 +133,21 @@ TEST_F(HandlerTest, OwnShipRecordLoadsClassOnce) {
     EXPECT_EQ(me.shieldUp, 1);
     EXPECT_EQ(me.cloaked, 0);
     EXPECT_EQ(me.shipClass, 2);
-    EXPECT_EQ(me.maxStatus[2], 10000);
+    ASSERT_NE(lastCall("GetShipInfo"), nullptr);
+    EXPECT_EQ(lastCall("GetShipInfo")->arg, 2);
     Deliver(3, {0x64, 0x90, 0x03, 0x28, 0x25});
     EXPECT_EQ(countOf("GetShipInfo"), 1);
 }
 
-TEST_F(HandlerTest, FirstScoutRecordLoadsScoutMaxima) {
-    ASSERT_EQ(me.shipClass, NO_SHIP_CLASS);
-    Deliver(3, {0x10, 0x00, 0x02, 0x00, 0x03});
-    EXPECT_EQ(me.shipClass, 0);
-    EXPECT_EQ(std::vector<uint16_t>(me.maxStatus, me.maxStatus + 6), (std::vector<uint16_t>{75, 75, 5000, 12, 100, 100}));
-}
-
-TEST_F(HandlerTest, StarbaseFuelMaximumStaysPositive) {
-    Deliver(3, {0x10, 0x00, 0x02, 0x00, 5 * 16});
-    EXPECT_EQ(me.maxStatus[STATUS_FUEL], 60000u);
+// The class comes from the picture number: the first and the last class.
+TEST_F(HandlerTest, OwnShipClassComesFromItsPicture) {
+    for (int16_t shipClass : {int16_t(0), int16_t(5)}) {
+        resetAll();
+        ASSERT_EQ(me.shipClass, NO_SHIP_CLASS);
+        Deliver(3, {0x10, 0x00, 0x02, 0x00, uint8_t(shipClass * 16 + 3)});
+        ASSERT_NE(lastCall("GetShipInfo"), nullptr) << shipClass;
+        EXPECT_EQ(lastCall("GetShipInfo")->arg, shipClass);
+    }
 }
 
 TEST_F(HandlerTest, CloakedOwnShipKeepsShieldStateButHidesIt) {

@@ -18,6 +18,7 @@
 #include "protocol/wire.h"
 #include "settings/options.h"
 #include "support/pty.h"
+#include "support/trace.h"
 
 using namespace prototest;
 using qbxtest::PtyPair;
@@ -61,7 +62,7 @@ protected:
 TEST_F(SerialTest, DefaultsLogTheModeAndRunAt19200) {
     SerialOpen();
     ASSERT_GE(idModemDev, 0);
-    EXPECT_EQ(debugLines(), std::vector<std::string>{"COM2:2400,n,8,1"});
+    EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{"COM2:2400,n,8,1"});
     EXPECT_TRUE(messageBoxes().empty());
     termios t = LineSettings();
     EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
@@ -84,7 +85,7 @@ TEST_F(SerialTest, IndicesAreClampedAndWrittenBack) {
     for (auto c : cases) {
         SCOPED_TRACE(c.mode);
         SerialClose();
-        debugLines().clear();
+        qbxtest::traceLines().clear();
         options.comPort = c.comPort;
         options.baudRate = c.baudRate;
         options.stopBits = c.stopBits;
@@ -93,7 +94,7 @@ TEST_F(SerialTest, IndicesAreClampedAndWrittenBack) {
         ASSERT_GE(idModemDev, 0);
         EXPECT_EQ((std::vector<int>{options.comPort, options.baudRate, options.stopBits, options.parity}),
                   (std::vector<int>{c.wantPort, c.wantBaud, c.wantStop, c.wantParity}));
-        EXPECT_EQ(debugLines(), std::vector<std::string>{c.mode});
+        EXPECT_EQ(qbxtest::traceLines(), std::vector<std::string>{c.mode});
         termios t = LineSettings();
         EXPECT_EQ(cfgetospeed(&t), c.speed);
         // A pseudo-terminal keeps no parity setting, so only the mode string shows it.
@@ -139,6 +140,41 @@ TEST_F(SerialTest, PollReadsOnlyAfterACharacterArrived) {
     EXPECT_EQ(PollFor(5), (Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(SerialPoll(), 0);
     EXPECT_EQ(SerialPoll(), 0);
+
+    // The poll goes by the port's received-character event: bytes that came
+    // while it was not watched wait until it is.
+    plat::setCommEventMask(idModemDev, 0);
+    pty.write("later");
+    plat::CommStat stat{};
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (stat.inQueue < 5 && std::chrono::steady_clock::now() < end) {
+        usleep(1000);
+        plat::commError(idModemDev, &stat);
+    }
+    ASSERT_EQ(stat.inQueue, 5) << "the bytes did not reach the port";
+    EXPECT_EQ(SerialPoll(), 0);
+    plat::setCommEventMask(idModemDev, plat::CommEvRxChar);
+    EXPECT_EQ(PollFor(5), (Bytes{'l', 'a', 't', 'e', 'r'}));
+}
+
+// A line that takes no more (the far side stops reading) fails the write;
+// each failure goes to the trace with its count (the box and its "once"
+// are the line tests').
+TEST_F(SerialTest, FailedWritesAreLoggedWithTheirCount) {
+    SerialOpen();
+    ASSERT_GE(idModemDev, 0);
+    qbxtest::traceLines().clear();
+    const std::vector<uint8_t> block(32000, 'x');
+    for (int i = 0; i < 2; ++i) SerialWrite(block.data(), int16_t(block.size()));
+    ASSERT_EQ(qbxtest::traceLines().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        std::smatch m;
+        const std::string& line = qbxtest::traceLines()[size_t(i)];
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("WriteComm\\(\\) Error (\\d+) In SERIAL:\\d+ \\((\\d+) failed\\)")))
+            << line;
+        EXPECT_EQ(std::stoi(m[1]), plat::CommErrTxFull);
+        EXPECT_EQ(std::stoi(m[2]), SerialWriteFailures() - 1 + i);
+    }
 }
 
 TEST_F(SerialTest, SendersPutTheirPacketsOnTheLine) {
@@ -174,7 +210,7 @@ TEST_F(SerialTest, SendersPutTheirPacketsOnTheLine) {
         c.send();
         EXPECT_EQ(pty.read(c.wire.size() + 1, 300), c.wire);
     }
-    EXPECT_TRUE(debugLines().size() == 1) << "no write errors expected";
+    EXPECT_TRUE(qbxtest::traceLines().size() == 1) << "no write errors expected";
 }
 
 TEST_F(SerialTest, PacketsReadFromTheLineReachTheTables) {
@@ -241,7 +277,7 @@ TEST_F(SerialTest, HungUpLineCostsNoCpuAndReopenWorks) {
     EXPECT_LT(used, 0.050);
     // The end of the line is told once, and the port is closed by then.
     int ends = 0;
-    for (const std::string& line : debugLines()) ends += line.rfind("Line closed: the line hung up", 0) == 0;
+    for (const std::string& line : qbxtest::traceLines()) ends += line.rfind("Line closed: the line hung up", 0) == 0;
     EXPECT_EQ(ends, 1);
     EXPECT_LT(idModemDev, 0);
     EXPECT_STREQ(SerialTakeLineEnd(), "the line hung up");

@@ -300,7 +300,9 @@ TEST(RelayListen, LoopbackOnlyAndEachConnectionFindsTheModem) {
         ASSERT_EQ(write(c, "ATD5550123\r", 11), 11);
         std::string got;
         char buf[512];
-        while (got.find("login: ") == std::string::npos) {
+        // Bounded in time by the receive timeout and in bytes by the cap, so
+        // a relay that talks on without the prompt fails the test.
+        while (got.find("login: ") == std::string::npos && got.size() < 4096) {
             ssize_t n = recv(c, buf, sizeof buf, 0);
             if (n <= 0) break;
             got.append(buf, size_t(n));

@@ -1,9 +1,6 @@
 // Stand-ins for the link, view, input, graphics and menu modules.
 #include "doubles.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "input/entry.h"
@@ -15,7 +12,6 @@
 #include "platform/resource.h"
 #include "settings/menu.h"
 #include "shell/state.h"
-#include "text/debug.h"
 #include "text/mess.h"
 #include "views/galactic.h"
 #include "views/info.h"
@@ -23,19 +19,10 @@
 
 namespace shelltest {
 
-std::vector<std::string> calls;
-std::vector<std::string> traceLines;
 std::vector<uint8_t> pendingChunk;
 int16_t pollResult = 0;
 int16_t stateAfterFraming = -1;
 std::vector<std::vector<uint8_t>> consoleChunks;
-
-int countOf(const std::string& call) { return int(std::count(calls.begin(), calls.end(), call)); }
-bool called(const std::string& call) { return countOf(call) > 0; }
-int indexOf(const std::string& call) {
-    auto it = std::find(calls.begin(), calls.end(), call);
-    return it == calls.end() ? -1 : int(it - calls.begin());
-}
 
 void resetDoubles() {
     calls.clear();
@@ -45,7 +32,8 @@ void resetDoubles() {
     consoleChunks.clear();
 }
 
-static void record(const std::string& call) { calls.push_back(call); }
+using qbxtest::record;
+
 static void recordMs(const char* name, uint32_t ms) { record(std::string(name) + "(" + std::to_string(ms) + ")"); }
 
 static void frame(const char* name, int16_t n) {
@@ -55,7 +43,7 @@ static void frame(const char* name, int16_t n) {
 
 }  // namespace shelltest
 
-using shelltest::record;
+using qbxtest::record;
 using shelltest::recordMs;
 
 // Graphics.
@@ -108,12 +96,10 @@ void InitInfo() { record("InitInfo"); }
 void ResetInfo() { record("ResetInfo"); }
 void UpdateWarning(uint32_t ms) { recordMs("UpdateWarning", ms); }
 
-// Key types.
-uint8_t KeyType[128];
-void InitDefaultKeyType() { record("InitDefaultKeyType"); }
-
 // Menu commands.
 void InitMenu(plat::Wnd*) { record("InitMenu"); }
+void ClickInputLine() { record("ClickInputLine"); }
+void LowerMess() {}
 void DoMenu(plat::Wnd* wnd, uint16_t, uint16_t command, int32_t) {
     record("DoMenu(" + std::to_string(command) + ")");
     if (command == 199) plat::destroyWindow(wnd);
@@ -131,13 +117,3 @@ DEFAULT_PROC(CONSOLEWNDPROC)
 DEFAULT_PROC(WARNINGWNDPROC)
 DEFAULT_PROC(INPUTWNDPROC)
 DEFAULT_PROC(DEBUGWNDPROC)
-
-// Trace lines are kept so tests can see what was logged.
-void DebugMessage(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    shelltest::traceLines.emplace_back(line);
-}

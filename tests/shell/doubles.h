@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "support/calls.h"
+
 namespace shelltest {
 
-// Lines written to the trace.
-extern std::vector<std::string> traceLines;
-
 // Every call a double receives, as "Name" or "Name(arg)".
-extern std::vector<std::string> calls;
-int countOf(const std::string& call);
-bool called(const std::string& call);
-// Index of the first matching call, -1 when absent.
-int indexOf(const std::string& call);
+inline std::vector<std::string>& calls = qbxtest::calls();
+using qbxtest::called;
+using qbxtest::countOf;
+using qbxtest::indexOf;
 
 // What the serial double hands to PollState.
 extern std::vector<uint8_t> pendingChunk;

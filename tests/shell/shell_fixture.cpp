@@ -19,20 +19,14 @@ plat::HeadlessHost& headless() {
     return *dynamic_cast<plat::HeadlessHost*>(plat::host());
 }
 
+void push(const std::vector<plat::HostEvent>& events) {
+    for (const plat::HostEvent& ev : events) headless().push(ev);
+}
+
 std::string makeTempDir() {
     char pattern[] = "/tmp/qbxshellXXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "";
-}
-
-bool pumpMessages() {
-    plat::Message msg;
-    while (plat::peekMessage(&msg, true)) {
-        if (msg.msg == plat::MsgQuit) return true;
-        plat::translateMessage(&msg);
-        plat::dispatchMessage(&msg);
-    }
-    return false;
 }
 
 void ShellTest::SetUp() {
@@ -41,6 +35,7 @@ void ShellTest::SetUp() {
     setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
     resetDoubles();
     ResetStateMachine();
+    headless().maximized = false;  // start-up shows the main window maximised
     ASSERT_TRUE(StartQuillbex());
 }
 

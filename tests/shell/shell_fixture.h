@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "doubles.h"
 #include "hosts/headless_host.h"
 #include "platform/window.h"
+#include "support/headless.h"
 
 namespace shelltest {
 
@@ -14,9 +16,9 @@ plat::HeadlessHost& headless();
 // A fresh configuration folder, so no profile of the user is read.
 std::string makeTempDir();
 
-// Takes and dispatches messages until none is waiting; true if the quit
-// message came.
-bool pumpMessages();
+using qbxtest::pumpMessages;
+// Hands events to the host for the next pump.
+void push(const std::vector<plat::HostEvent>& events);
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -9,11 +9,14 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/font.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
+#include "platform/window_internal.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "shell_fixture.h"
+#include "support/events.h"
 
 namespace shelltest {
 namespace {
@@ -36,6 +39,7 @@ TEST_F(StartupTest, LoadsInOrderAndShowsTheTerminal) {
     EXPECT_EQ(GetState(), ST_COMM);
     EXPECT_TRUE(plat::isVisible(hWndMain));
     EXPECT_FALSE(plat::isMinimized(hWndMain));
+    EXPECT_TRUE(headless().maximized);
     EXPECT_TRUE(plat::isVisible(hWndConsole));
     EXPECT_TRUE(plat::isVisible(hWndMisc2));
     EXPECT_EQ(plat::isVisible(hWndDebug), UseDebug != 0);
@@ -87,6 +91,59 @@ TEST_F(StartupTest, WindowsLieAtTheirPlaces) {
     EXPECT_STREQ(text, "Debugging Messages");
 }
 
+TEST_F(StartupTest, EachClassHasItsCursorBackgroundAndTheIcon) {
+    struct Case {
+        plat::Wnd** handle;
+        const char* cursor;  // null: the standard arrow
+        plat::Stock background;
+    };
+    using plat::Stock;
+    const Case cases[] = {
+        {&hWndMain, "BlackBeam", Stock::GreyBrush},       {&hWndTactical, "CrossHair", Stock::BlackBrush},
+        {&hWndEntry, "CrossHair", Stock::BlackBrush},     {&hWndGalactic, "CrossHair", Stock::BlackBrush},
+        {&hWndInfo, "CrossHair", Stock::BlackBrush},      {&hWndMess, "CrossHair", Stock::BlackBrush},
+        {&hWndConsole, "BlackBeam", Stock::WhiteBrush},   {&hWndDebug, "BlackBeam", Stock::WhiteBrush},
+        {&hWndWarning, "CrossHair", Stock::WhiteBrush},   {&hWndInput, "WhiteBeam", Stock::WhiteBrush},
+        {&hWndMisc, "CrossHair", Stock::WhiteBrush},      {&hWndMisc2, nullptr, Stock::WhiteBrush},
+    };
+    plat::Module* program = plat::programModule();
+    const plat::Icon* icon = plat::loadIcon(program, "QuillbexIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(headless().hasIcon);
+    for (const Case& c : cases) {
+        plat::Wnd* w = *c.handle;
+        SCOPED_TRACE(plat::classNameOf(w));
+        // Alone over the main window, and the pointer moved onto it.
+        for (const Case& other : cases)
+            if (other.handle != &hWndMain) plat::showWindow(*other.handle, plat::Show::Hide);
+        if (w != hWndMain) plat::showWindow(w, plat::Show::ShowNoActivate);
+        const plat::Point p = plat::clientToScreen(w, {5, 5});
+        ASSERT_EQ(plat::windowAt(p.x, p.y), w);
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseMove, p.x, p.y)});
+        pumpMessages();
+        const plat::CursorImage* want = c.cursor ? &plat::loadCursor(program, c.cursor)->image : nullptr;
+        EXPECT_EQ(headless().cursor, want);
+        EXPECT_EQ(plat::classOf(w).background, plat::stockBrush(c.background));
+        EXPECT_EQ(plat::classOf(w).icon, icon);
+    }
+}
+
+// The program's own face comes from the font file beside it while the main
+// window lives.
+TEST_F(StartupTest, TheFontFileIsAddedUntilTheEnd) {
+    const std::string file = plat::programDir() + "/6x10.FON";
+    auto sixByTenFile = [] {
+        plat::Font* f = plat::createFont("Six By Ten", 10);
+        std::string path = f ? plat::fontFile(f) : "";
+        plat::deleteFont(f);
+        return path;
+    };
+    EXPECT_EQ(sixByTenFile(), file);
+    plat::destroyWindow(hWndMain);
+    pumpMessages();
+    EXPECT_NE(sixByTenFile(), file);
+}
+
 TEST_F(StartupTest, ChildrenStackInCreationOrder) {
     // Shown without raising: where they overlap, the earlier one is on top.
     plat::showWindow(hWndConsole, plat::Show::Hide);
@@ -106,14 +163,7 @@ TEST_F(StartupTest, ExitAcceleratorShutsDownInOrder) {
     plat::Wnd* windows[] = {hWndTactical, hWndEntry, hWndGalactic, hWndInfo, hWndConsole, hWndMess,
                             hWndDebug,    hWndWarning, hWndInput, hWndMisc, hWndMisc2, hWndMain};
     calls.clear();
-    plat::HostEvent alt;
-    alt.type = plat::HostEvent::KeyDown;
-    alt.key = 'E';
-    alt.ch = 'e';
-    alt.alt = true;
-    headless().push(alt);
-    alt.type = plat::HostEvent::KeyUp;
-    headless().push(alt);
+    push(qbxtest::keyPress('E', true));
     EXPECT_EQ(RunQuillbex(), 1);
     EXPECT_TRUE(called("DoMenu(199)"));
     expectInOrder({"DoMenu(199)", "SerialClose", "DeleteAllBitmaps", "DeleteShipBitmaps", "DeleteAllColors",
@@ -145,6 +195,9 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         {5, 5, 300, 200, false},  // released elsewhere (captured: negative client coordinates)
         {25, 5, 9, 9, true},      // pressed on the restore button, released on minimise
         {25, 5, 25, 5, false},    // the restore button does nothing
+        {5, 5, 17, 17, true},     // the button's last pixel
+        {5, 5, 5, 18, false},     // released just below it
+        {5, 5, 18, 5, false},     // released on the restore button
     };
     plat::Rect corner = plat::windowRect(hWndMisc2);
     for (const Case& c : cases) {
@@ -153,11 +206,7 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         pumpMessages();
         plat::composeScreen();
         const plat::Surface up = plat::screen();
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::MouseDown;
-        ev.x = corner.left + c.downX;
-        ev.y = corner.top + c.downY;
-        headless().push(ev);
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseDown, corner.left + c.downX, corner.top + c.downY)});
         pumpMessages();
         plat::composeScreen();
         const plat::Surface pressed = plat::screen();
@@ -165,10 +214,9 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
         for (int y = corner.top; y < corner.bottom; ++y)
             for (int x = corner.left; x < corner.right; ++x) changed |= up.at(x, y) != pressed.at(x, y);
         EXPECT_TRUE(changed) << "the pressed picture shows";
-        ev.type = plat::HostEvent::MouseUp;
-        ev.x = c.upX < 40 ? corner.left + c.upX : c.upX;
-        ev.y = c.upX < 40 ? corner.top + c.upY : c.upY;
-        headless().push(ev);
+        const bool onCorner = c.upX < 40;
+        push({qbxtest::mouseEvent(plat::HostEvent::MouseUp, onCorner ? corner.left + c.upX : c.upX,
+                                  onCorner ? corner.top + c.upY : c.upY)});
         pumpMessages();
         EXPECT_EQ(plat::isMinimized(hWndMain), c.minimised);
         plat::showWindow(hWndMain, plat::Show::Maximize);
@@ -178,38 +226,62 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
     }
 }
 
-// Without the ship library only the error box shows. Run in a copy of this
-// test program in a folder without SHIP.DLL.
-TEST(StartupWithoutShipLibrary, OnlyTheErrorBoxShows) {
+// Start-up in a copy of this test program in a folder that lacks one of the
+// files it needs: the box it shows, and whether it goes on.
+TEST(StartupWithAFileMissing, ShowsItsBox) {
     namespace fs = std::filesystem;
-    const fs::path dir = makeTempDir();
+    struct Case {
+        const char* missing;
+        const char* caption;
+        const char* text;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"SHIP.DLL", "Error", "Can not find SHIP.DLL.  Program aborted.", false},
+        {"6x10.FON", "Debug", "AddFontResource returns 0", true},
+    };
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    fs::copy_file(self, dir / "test_shell");
-    if (fs::exists(self.parent_path() / "6x10.FON")) fs::copy_file(self.parent_path() / "6x10.FON", dir / "6x10.FON");
-    const fs::path shot = dir / "box.png";
-    // The child bounds its own wait for the box; the timeout covers a child that hangs anyway.
-    const std::string cmd = "cd '" + dir.string() + "' && QBX_BOX_SHOT='" + shot.string() +
-                            "' timeout 120 ./test_shell --gtest_also_run_disabled_tests "
-                            "--gtest_filter=StartupChild.DISABLED_MissingShipLibrary > child.log 2>&1";
-    int status = std::system(cmd.c_str());
-    std::ifstream log(dir / "child.log");
-    std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    EXPECT_TRUE(fs::exists(shot));
-    fs::remove_all(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const fs::path dir = makeTempDir();
+        fs::copy_file(self, dir / "test_shell");
+        for (const char* file : {"SHIP.DLL", "6x10.FON"})
+            if (std::string(file) != c.missing) fs::copy_file(self.parent_path() / file, dir / file);
+        const fs::path shot = dir / "box.png";
+        // The child bounds its own wait for the box; the timeout covers a child that hangs anyway.
+        const std::string cmd = "cd '" + dir.string() + "' && QBX_BOX_SHOT='" + shot.string() + "' QBX_BOX_CAPTION='" +
+                                c.caption + "' QBX_BOX_TEXT='" + c.text + "' QBX_STARTS=" + (c.starts ? "1" : "0") +
+                                " timeout 120 ./test_shell --gtest_also_run_disabled_tests "
+                                "--gtest_filter=StartupChild.DISABLED_WithAFileMissing > child.log 2>&1";
+        int status = std::system(cmd.c_str());
+        std::ifstream log(dir / "child.log");
+        std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_TRUE(fs::exists(shot));
+        fs::remove_all(dir);
+    }
 }
 
-TEST(StartupChild, DISABLED_MissingShipLibrary) {
+std::string boxText(plat::Wnd* box, uint16_t id) {
+    char text[200] = {};
+    plat::Wnd* w = id ? plat::dlgItem(box, id) : box;
+    if (w) plat::windowText(w, text, sizeof text);
+    return text;
+}
+
+TEST(StartupChild, DISABLED_WithAFileMissing) {
     headless();
-    ASSERT_FALSE(plat::fileExists((plat::programDir() + "/SHIP.DLL").c_str()));
+    const bool starts = std::string(std::getenv("QBX_STARTS")) == "1";
     const std::string config = makeTempDir();
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     resetDoubles();
-    // The box is up while start-up waits for it: photograph it, then press OK.
-    // A box that Return does not close ends the run instead of waiting for ever.
+    // The box is up while start-up waits for it: read and photograph it, then
+    // press OK. A box that Return does not close ends the run instead of
+    // waiting for ever.
     static int boxesSeen = 0;
     static int ticksAfterReturn = 0;
+    static std::string caption, text;
     uint16_t timer = plat::setTimer(nullptr, 0, 20, [](plat::Wnd*, uint16_t, uint16_t, uint32_t) {
         plat::Wnd* box = plat::activeDialog();
         if (!box) return;
@@ -221,23 +293,32 @@ TEST(StartupChild, DISABLED_MissingShipLibrary) {
             return;
         }
         ++boxesSeen;
+        caption = boxText(box, 0);
+        text = boxText(box, plat::NoId);
         plat::composeScreen();
         plat::saveScreenshot(std::getenv("QBX_BOX_SHOT"));
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::KeyDown;
-        ev.key = plat::KeyReturn;
-        headless().push(ev);
+        push(qbxtest::keyPress(plat::KeyReturn));
     });
-    EXPECT_FALSE(StartQuillbex());
+    EXPECT_EQ(StartQuillbex(), starts);
     plat::killTimer(nullptr, timer);
     EXPECT_EQ(boxesSeen, 1);
-    EXPECT_EQ(calls, std::vector<std::string>{"SerialClose"}) << "nothing loaded, no port opened";
-    EXPECT_EQ(hWndMain, nullptr);
-    EXPECT_EQ(hWndConsole, nullptr);
-    EXPECT_FALSE(plat::isVisible(hWndMain));
+    EXPECT_EQ(caption, std::getenv("QBX_BOX_CAPTION"));
+    EXPECT_EQ(text, std::getenv("QBX_BOX_TEXT"));
+    if (starts) {
+        EXPECT_EQ(GetState(), ST_COMM);
+        EXPECT_TRUE(plat::isVisible(hWndConsole));
+        plat::destroyWindow(hWndMain);
+    } else {
+        EXPECT_EQ(calls, std::vector<std::string>{"SerialClose"}) << "nothing loaded, no port opened";
+        EXPECT_EQ(hWndMain, nullptr);
+        EXPECT_EQ(hWndConsole, nullptr);
+        EXPECT_FALSE(plat::isVisible(hWndMain));
+    }
+    // Either way the program ends through the quit message.
+    bool quit = false;
     plat::Message msg;
-    ASSERT_TRUE(plat::peekMessage(&msg, true));
-    EXPECT_EQ(msg.msg, plat::MsgQuit);
+    while (!quit && plat::peekMessage(&msg, true)) quit = msg.msg == plat::MsgQuit;
+    EXPECT_TRUE(quit);
     std::filesystem::remove_all(config);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "shell_fixture.h"
+#include "support/trace.h"
 
 namespace shelltest {
 namespace {
@@ -88,10 +89,15 @@ TEST_F(StateTest, InvalidOrRepeatedStatesChangeNothing) {
     SetState(ST_ENTER);
     const std::string before = visibility();
     calls.clear();
+    qbxtest::traceLines().clear();
     for (int16_t bad : {int16_t(6), int16_t(-1), int16_t(32767), int16_t(-32768)}) {
         SetState(bad);
         EXPECT_EQ(GetState(), ST_ENTER) << bad;
     }
+    EXPECT_EQ(qbxtest::traceLines(), (std::vector<std::string>{"in SetState:  invalid newState argument=6",
+                                                    "in SetState:  invalid newState argument=-1",
+                                                    "in SetState:  invalid newState argument=32767",
+                                                    "in SetState:  invalid newState argument=-32768"}));
     SetState(ST_ENTER);
     EXPECT_EQ(visibility(), before);
     EXPECT_TRUE(calls.empty());
@@ -101,6 +107,19 @@ TEST_F(StateTest, InvalidOrRepeatedStatesChangeNothing) {
     plat::showWindow(hWndConsole, plat::Show::Hide);
     SetState(ST_COMM);
     EXPECT_FALSE(plat::isVisible(hWndConsole));
+}
+
+// The initial state puts the debug window under its siblings, so the views
+// cover it where they overlap.
+TEST_F(StateTest, InitLowersTheDebugWindow) {
+    plat::showWindow(hWndDebug, plat::Show::ShowNoActivate);
+    plat::raiseWindow(hWndDebug);
+    ResetStateMachine();
+    SetState(ST_INIT);
+    plat::showWindow(hWndDebug, plat::Show::ShowNoActivate);
+    plat::showWindow(hWndInfo, plat::Show::ShowNoActivate);
+    const plat::Point overlap = plat::clientToScreen(hWndMain, {560, 300});
+    EXPECT_EQ(plat::windowAt(overlap.x, overlap.y), hWndInfo);
 }
 
 TEST_F(StateTest, FirstRequestForInitCounts) {

@@ -42,6 +42,11 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     pid_t pid = fork();
     if (pid != 0) return pid;
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    // The display and driver libraries SDL loads under the X server, and
+    // unloads at exit, leave blocks the leak checker can then place only in
+    // an unknown module; these children are not leak-checked (the tests and
+    // every headless run are).
+    putenv(const_cast<char*>("LSAN_OPTIONS=detect_leaks=0"));
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     if (argv[0] == "Xvfb") {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
+#include "support/events.h"
 
 namespace qbxtest {
 
@@ -20,19 +21,23 @@ HeadlessSession::~HeadlessSession() {
     if (plat::host() == &host_) plat::setHost(previous_);
 }
 
-bool HeadlessSession::pump() {
+bool pumpMessages(int* quitCode) {
     plat::Message msg;
     for (int n = 0; n < MaxMessagesPerPump; ++n) {
-        if (!plat::peekMessage(&msg, true)) return quit_;
+        if (!plat::peekMessage(&msg, true)) return false;
         if (msg.msg == plat::MsgQuit) {
-            quit_ = true;
-            quitCode_ = int(msg.lParam);
+            if (quitCode) *quitCode = int(msg.lParam);
             return true;
         }
         plat::translateMessage(&msg);
         plat::dispatchMessage(&msg);
     }
     ADD_FAILURE() << "the message queue never ran dry";
+    return false;
+}
+
+bool HeadlessSession::pump() {
+    if (pumpMessages(&quitCode_)) quit_ = true;
     return quit_;
 }
 
@@ -47,51 +52,14 @@ bool HeadlessSession::advance(uint32_t ms, uint32_t stepMs) {
     return quit_;
 }
 
-void HeadlessSession::key(uint16_t code, bool alt, bool ctrl, bool shift) {
-    plat::HostEvent ev;
-    ev.type = plat::HostEvent::KeyDown;
-    ev.key = code;
-    ev.ch = alt && code < 128 ? char(code) : '\0';
-    ev.alt = alt;
-    ev.ctrl = ctrl;
-    ev.shift = shift;
-    host_.push(ev);
-    ev.type = plat::HostEvent::KeyUp;
-    host_.push(ev);
-}
+void HeadlessSession::key(uint16_t code, bool alt, bool ctrl, bool shift) { push(keyPress(code, alt, ctrl, shift)); }
 
-void HeadlessSession::type(const std::string& text) {
-    for (char c : text) {
-        if (c == '\r' || c == '\t' || c == '\b' || c == '\x1b') {
-            key(uint16_t(c));
-            continue;
-        }
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::Text;
-        ev.ch = c;
-        host_.push(ev);
-    }
-}
+void HeadlessSession::type(const std::string& text) { push(typed(text)); }
 
-void HeadlessSession::move(int x, int y) {
-    plat::HostEvent ev;
-    ev.type = plat::HostEvent::MouseMove;
-    ev.x = x;
-    ev.y = y;
-    host_.push(ev);
-}
+void HeadlessSession::move(int x, int y) { push(mouseEvent(plat::HostEvent::MouseMove, x, y)); }
 
 void HeadlessSession::click(int x, int y, uint8_t button, bool shift, bool ctrl) {
-    plat::HostEvent ev;
-    ev.type = plat::HostEvent::MouseDown;
-    ev.x = x;
-    ev.y = y;
-    ev.button = button;
-    ev.shift = shift;
-    ev.ctrl = ctrl;
-    host_.push(ev);
-    ev.type = plat::HostEvent::MouseUp;
-    host_.push(ev);
+    push(mouseClick(x, y, button, shift, ctrl));
 }
 
 plat::Surface HeadlessSession::shot() {

@@ -4,11 +4,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hosts/headless_host.h"
 #include "platform/draw.h"
 
 namespace qbxtest {
+
+// Takes, translates and dispatches messages until none is waiting; a queue
+// that never runs dry fails the test. True when the quit message came (its
+// code in quitCode).
+bool pumpMessages(int* quitCode = nullptr);
 
 class HeadlessSession {
 public:
@@ -31,6 +37,9 @@ public:
     void move(int x, int y);
     void click(int x, int y, uint8_t button = 0, bool shift = false, bool ctrl = false);
     void push(const plat::HostEvent& ev) { host_.push(ev); }
+    void push(const std::vector<plat::HostEvent>& events) {
+        for (const plat::HostEvent& ev : events) host_.push(ev);
+    }
 
     // The composed screen as it stands.
     plat::Surface shot();

@@ -12,7 +12,6 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
-#include "hosts/headless_host.h"
 #include "link/console.h"
 #include "link/serial.h"
 #include "link/vtemu.h"
@@ -22,6 +21,9 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "settings/options.h"
+#include "support/client/graphics.h"
+#include "support/events.h"
+#include "support/headless.h"
 #include "support/pty.h"
 
 namespace {
@@ -46,25 +48,6 @@ void RegisterClasses() {
     console.proc = CONSOLEWNDPROC;
     console.background = plat::stockBrush(plat::Stock::WhiteBrush);
     plat::registerClass(console);
-}
-
-// The console font and the caret picture, as start-up creates them.
-void LoadConsoleResources() {
-    if (hfntCourierNew9) return;
-    plat::Dc* dc = plat::getDc(nullptr);
-    CreateAllFonts(dc);
-    plat::releaseDc(nullptr, dc);
-    RegisterProgramBitmaps();
-    LoadAllBitmaps(plat::programModule());
-}
-
-void PumpMessages() {
-    plat::Message msg;
-    while (plat::peekMessage(&msg, true)) {
-        if (msg.msg == plat::MsgQuit) return;
-        plat::translateMessage(&msg);
-        plat::dispatchMessage(&msg);
-    }
 }
 
 struct Cell {
@@ -125,10 +108,8 @@ std::string Trimmed(int16_t r) {
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::setHost(&host_);
-        host_.setManualClock(true);
         RegisterClasses();
-        LoadConsoleResources();
+        qbxtest::loadClientGraphics();
         ASSERT_TRUE(line_.ok());
         plat::setPortDevice("COM1", PortDevice().c_str());
         options.comPort = 0;
@@ -145,38 +126,27 @@ protected:
         plat::raiseWindow(console_);
         plat::setFocus(console_);
         cell_ = ConsoleCell();
-        PumpMessages();
+        qbxtest::pumpMessages();
     }
     void TearDown() override {
         SerialClose();
         plat::destroyWindow(main_);
-        PumpMessages();
-        plat::setHost(nullptr);
+        qbxtest::pumpMessages();
     }
 
     // The client's port: by default the slave of a pseudo-terminal whose master the test holds.
     virtual std::string PortDevice() { return line_.slavePath(); }
     void Insert(const std::string& s) {
         InsertConsole(reinterpret_cast<const uint8_t*>(s.data()), int16_t(s.size()));
-        PumpMessages();
+        qbxtest::pumpMessages();
     }
     void Type(const std::string& s) {
-        for (char c : s) {
-            plat::HostEvent ev;
-            ev.type = plat::HostEvent::Text;
-            ev.ch = c;
-            host_.push(ev);
-        }
-        PumpMessages();
+        session_.type(s);
+        qbxtest::pumpMessages();
     }
     void Key(uint16_t key) {
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::KeyDown;
-        ev.key = key;
-        host_.push(ev);
-        ev.type = plat::HostEvent::KeyUp;
-        host_.push(ev);
-        PumpMessages();
+        session_.key(key);
+        qbxtest::pumpMessages();
     }
     const plat::Surface& Screen() {
         plat::composeScreen();
@@ -190,7 +160,7 @@ protected:
         return Mismatches(Screen(), p.x, p.y, Rendered(text));
     }
 
-    plat::HeadlessHost host_;
+    qbxtest::HeadlessSession session_;
     qbxtest::PtyPair line_;
     plat::Wnd* main_ = nullptr;
     plat::Wnd* other_ = nullptr;
@@ -225,19 +195,13 @@ TEST_F(Console, TypedCharactersGoOutAsOneByteEachWithoutEcho) {
 TEST_F(Console, ClickTakesTheFocusAndTheCaretFollowsTheCursor) {
     plat::raiseWindow(other_);
     plat::setFocus(other_);
-    PumpMessages();
+    qbxtest::pumpMessages();
     const plat::Point overlap = At(10, 10);
     ASSERT_EQ(plat::windowAt(overlap.x, overlap.y), other_);
     Insert("\x1b[3;11H");
-    plat::HostEvent click;
-    click.type = plat::HostEvent::MouseDown;
     const plat::Point inside = At(400, 300);
-    click.x = inside.x;
-    click.y = inside.y;
-    host_.push(click);
-    click.type = plat::HostEvent::MouseUp;
-    host_.push(click);
-    PumpMessages();
+    session_.click(inside.x, inside.y);
+    qbxtest::pumpMessages();
     EXPECT_EQ(plat::focusWindow(), console_);
     EXPECT_EQ(plat::windowAt(overlap.x, overlap.y), console_);
 
@@ -258,6 +222,22 @@ TEST_F(Console, ClickTakesTheFocusAndTheCaretFollowsTheCursor) {
         }
     EXPECT_GT(set, 0);
     EXPECT_EQ(inverted, set);  // over a blank cell: white turned black
+}
+
+// The caret leaves the screen with the focus; with the focus back it waits
+// out of the window until a repaint puts it on the cursor.
+TEST_F(Console, TheCaretGoesWithTheFocus) {
+    Insert("\x1b[3;11H");
+    const plat::Point caret = At(plat::caretPos().x, plat::caretPos().y);
+    const plat::Rect cell{caret.x, caret.y, caret.x + hbmCaret->surface.width, caret.y + hbmCaret->surface.height};
+    ASSERT_GT(NonWhite(Screen(), cell), 0) << "the caret shows over the blank cell";
+    plat::setFocus(other_);
+    qbxtest::pumpMessages();
+    EXPECT_EQ(NonWhite(Screen(), cell), 0);
+
+    plat::setFocus(console_);
+    const plat::Point p = plat::caretPos();
+    EXPECT_FALSE(plat::clientRect(console_).contains(p.x, p.y)) << p.x << "," << p.y;
 }
 
 TEST_F(Console, DrawsRowLabelsTextAndStatusLine) {
@@ -286,7 +266,7 @@ TEST_F(Console, ResetRepaintsFromScratch) {
     plat::fillRect(dc, plat::clientRect(console_), plat::stockBrush(plat::Stock::BlackBrush));
     plat::releaseDc(console_, dc);
     ResetConsole();
-    PumpMessages();
+    qbxtest::pumpMessages();
     EXPECT_EQ(RowMismatches(0, "keep me"), 0);
     const plat::Rect client = plat::clientRect(console_);
     const plat::Point o = At(0, 0);
@@ -309,7 +289,7 @@ protected:
             const int16_t n = SerialPoll();
             if (n > 0) InsertConsole(inbuf, n);
             if (n <= 0) poll(nullptr, 0, 10);
-            PumpMessages();
+            qbxtest::pumpMessages();
         }
         return true;
     }
@@ -360,24 +340,12 @@ protected:
         terminalOptions = {TerminalMode::Classic, 0x7F};
     }
     void KeyWith(uint16_t key, bool shift, bool ctrl) {
-        plat::HostEvent ev;
-        ev.type = plat::HostEvent::KeyDown;
-        ev.key = key;
-        ev.shift = shift;
-        ev.ctrl = ctrl;
-        host_.push(ev);
-        ev.type = plat::HostEvent::KeyUp;
-        host_.push(ev);
-        PumpMessages();
+        session_.key(key, false, ctrl, shift);
+        qbxtest::pumpMessages();
     }
     void Mouse(plat::HostEvent::Type type, plat::Point p, uint8_t button = 0) {
-        plat::HostEvent ev;
-        ev.type = type;
-        ev.x = p.x;
-        ev.y = p.y;
-        ev.button = button;
-        host_.push(ev);
-        PumpMessages();
+        session_.push(qbxtest::mouseEvent(type, p.x, p.y, button));
+        qbxtest::pumpMessages();
     }
     std::string Sent(size_t n) {
         const std::vector<uint8_t> got = line_.read(n, 2000);
@@ -402,7 +370,7 @@ protected:
 TEST_F(Console, ClassicNeverAnswersAndBeepsOnModes) {
     Insert("\x1b[6n\x1b[c\x1b[?2004h");
     EXPECT_TRUE(line_.drain(200).empty());
-    EXPECT_EQ(host_.beeps, 1);
+    EXPECT_EQ(session_.host().beeps, 1);
 }
 
 TEST_F(ModernConsole, AnswersCursorPositionAndDeviceAttributesOnTheLine) {
@@ -413,9 +381,9 @@ TEST_F(ModernConsole, AnswersCursorPositionAndDeviceAttributesOnTheLine) {
     // Nothing of either shows, and private modes, titles and the like neither show nor beep.
     Insert("\x1b[?2004h\x1b]0;title\x07\x1b[?25l\x1b[?25h\x1b[?1049h\x1b[?1049l");
     EXPECT_EQ(ViewRow(4), "");
-    EXPECT_EQ(host_.beeps, 0);
+    EXPECT_EQ(session_.host().beeps, 0);
     Insert("\x07");
-    EXPECT_EQ(host_.beeps, 1);
+    EXPECT_EQ(session_.host().beeps, 1);
 }
 
 struct KeyCase {
@@ -490,10 +458,10 @@ TEST_F(ModernConsole, DraggingSelectsCopiesAndTheMiddleButtonPastes) {
     EXPECT_GT(InkIn(0, 7), cell_.w * cell_.h / 2);  // selected: drawn reversed
     EXPECT_LT(InkIn(0, 4), cell_.w * cell_.h / 2);
     Mouse(plat::HostEvent::MouseUp, {to.x + 1, to.y + 2});
-    EXPECT_EQ(host_.clipboardText(), "world\nsecond");
+    EXPECT_EQ(session_.host().clipboardText(), "world\nsecond");
     EXPECT_TRUE(line_.drain(100).empty());
 
-    host_.setClipboardText("one\ntwo\r\n");
+    session_.host().setClipboardText("one\ntwo\r\n");
     Mouse(plat::HostEvent::MouseDown, At(100, 100), 2);
     EXPECT_EQ(Sent(8), "one\rtwo\r");
 
@@ -532,7 +500,7 @@ TEST_F(ModernConsoleWithShell, ShellSeesAnXtermOfTheScreensSizeAndEchoes) {
             const int16_t n = SerialPoll();
             if (n > 0) InsertConsole(inbuf, n);
             if (n <= 0) poll(nullptr, 0, 10);
-            PumpMessages();
+            qbxtest::pumpMessages();
         }
         return done();
     };

@@ -217,6 +217,7 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
         {"\x1b_apc text\x1a" "after", "after"},
         {"\x1bP1$r text\x1b" "[1mafter", "after"},  // an ESC before anything else starts a sequence
         {"\x1b]0;unended", ""},
+        {"\x1b]0;title\x1b", ""},
     };
     for (const Case& c : cases) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
@@ -224,6 +225,67 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
             FeedInReads(c.bytes, read);
             EXPECT_EQ(ViewRow(0), c.shown);
         }
+    }
+}
+
+// The repeat sequence repeats the character left of the cursor, as far as the
+// line goes; with none there it does nothing (and the library on its own would hang).
+TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"ab\x1b[3b", "abbbb"},
+        {"a\x1b[b" "c", "aac"},
+        {"\x1b[b" "x", "x"},
+        {" \r\xcc\x81\x1b[5b" "x", "x"},
+        {"\xe4\xb8\xad\x1b[2b", "\u4e2d \u4e2d \u4e2d"},
+        {"\x1b[78Cxy\x1b[9b", std::string(78, ' ') + "xy"},
+        {"ab\x1b[1\x1b[2b", "abbb"},  // an ESC ends the sequence before it
+        {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
+    };
+    for (const Case& c : cases) {
+        for (const size_t read : {size_t(1), size_t(2), c.bytes.size()}) {
+            SCOPED_TRACE(c.bytes + " in reads of " + std::to_string(read));
+            FeedInReads(c.bytes, read);
+            EXPECT_EQ(ViewRow(0), c.shown);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A string sequence cut short by ESC and NUL at the very end of a read: the
+// library must not read past the read (the sanitizer build sees it), and
+// the terminal goes on.
+TEST(ModernTerminal, StringCutAtTheEndOfAReadIsNotReadPast) {
+    VmInit();
+    const std::vector<uint8_t> read{0x1B, ']', 0x1B, 0x00, '\\'};
+    VmProcess(read.data(), int16_t(read.size()));
+    const uint8_t text[] = {'o', 'k'};
+    VmProcess(text, int16_t(sizeof text));
+    EXPECT_NE(ViewRow(0).find("ok"), std::string::npos) << ViewRow(0);
+}
+
+// Control sequences with more parameters than the library's table holds,
+// cut anywhere by reads: the first sixteen act, the rest are dropped.
+TEST(ModernTerminal, ParametersPastTheSixteenthAreDropped) {
+    std::string many = "\x1b[1";
+    for (int i = 0; i < 40; ++i) many += ";1";
+    many += "m\x1b[?1";
+    for (int i = 0; i < 40; ++i) many += ":2";
+    many += "h\x1b[3;5Hok";
+    for (const size_t read : {size_t(1), size_t(7), many.size()}) {
+        SCOPED_TRACE(read);
+        VmInit();
+        for (size_t at = 0; at < many.size(); at += read) {
+            const std::vector<uint8_t> part(many.begin() + long(at), many.begin() + long(std::min(many.size(), at + read)));
+            VmProcess(part.data(), int16_t(part.size()));
+        }
+        EXPECT_EQ(ViewRow(2), "    ok") << "the sequence after them still moves the cursor";
+        EXPECT_EQ(VmViewCell(2, 4).attrs & VmBold, VmBold) << "the first parameter took effect";
     }
 }
 

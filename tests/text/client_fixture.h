@@ -26,11 +26,16 @@
 #include "settings/options.h"
 #include "shell/quillbex.h"
 #include "shell/state.h"
+#include "support/client/graphics.h"
+#include "support/client/rings.h"
+#include "support/events.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "support/pty.h"
 #include "text/debug.h"
 #include "text/mess.h"
 #include "text/ringbuf.h"
+#include "text/screen_text.h"
 #include "views/galactic.h"
 #include "views/info.h"
 #include "views/misc.h"
@@ -49,13 +54,8 @@ inline void LoadClientOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterProgramResources();
-    plat::addFontFile(QBX_BIN_DIR "/6x10.FON", "Six By Ten");
-    plat::Dc* dc = plat::getDc(nullptr);
-    CreateAllFonts(dc);
-    plat::releaseDc(nullptr, dc);
-    CreateAllColors();
-    LoadAllBitmaps(plat::programModule());
+    qbxtest::loadClientGraphics();
+    SixByTen();  // the tests' own copy of the face lives for the run
     struct Def {
         const char* name;
         plat::WndProc proc;
@@ -94,11 +94,12 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadClientOnce();
+        beforeWindows = qbxtest::LiveObjects();
         InitDefaultOptions();
         InitDefaultKeyType();
         SetColors();
         ResetGameData();
-        ResetRingBuffers();
+        qbxtest::resetRings();
         InitMess();
         ASSERT_TRUE(pty.ok());
         pty.holdSlave();
@@ -124,6 +125,7 @@ protected:
         SerialClose();
         ResetStateMachine();
         Pump();
+        EXPECT_TRUE(beforeWindows.unchanged());
     }
 
     // The layout of start-up: children in this order go each below the one before.
@@ -201,14 +203,7 @@ protected:
 
     void Event(plat::HostEvent::Type type, int x, int y, uint8_t button = 0, bool shift = false,
                bool ctrl = false) {
-        plat::HostEvent ev;
-        ev.type = type;
-        ev.x = x;
-        ev.y = y;
-        ev.button = button;
-        ev.shift = shift;
-        ev.ctrl = ctrl;
-        session.push(ev);
+        session.push(qbxtest::mouseEvent(type, x, y, button, shift, ctrl));
         Pump();
     }
     void Move(int x, int y) { Event(plat::HostEvent::MouseMove, x, y); }
@@ -233,6 +228,7 @@ protected:
     plat::Surface Screen() { return session.shot(); }
 
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken before the windows are made
     qbxtest::PtyPair pty;
 };
 

@@ -107,6 +107,8 @@ TEST_F(DebugOn, LongLinesKeepSixtyCharacters) {
     std::string huge(400, 'x');
     DebugMessage("%s", huge.c_str());
     EXPECT_TRUE(Newest({line.substr(0, 60), huge.substr(0, 60)}));
+    EXPECT_EQ(qbxtext::CountNot(Painted(), {4 + 60 * cw, 4 + 8 * lh, 8 + 80 * cw, 4 + 10 * lh}, White), 0)
+        << "ink beyond the sixtieth column";
 }
 
 TEST_F(DebugOn, EleventhLinePushesOutTheFirst) {
@@ -144,6 +146,31 @@ TEST_F(DebugOn, LeftClicksRaiseAndLower) {
     EXPECT_EQ(plat::windowAt(SharedX, PointY), hWndDebug);
     Click(SharedX, PointY);
     EXPECT_EQ(plat::windowAt(SharedX, PointY), hWndInfo);
+}
+
+// Lowering the window repaints the window the state shows beneath it.
+TEST_F(DebugOn, LoweringRepaintsTheConsoleOrTheInfoPanel) {
+    struct Case {
+        bool play;
+        plat::Wnd** beneath;
+    };
+    for (const Case& c : {Case{false, &hWndConsole}, Case{true, &hWndInfo}}) {
+        SCOPED_TRACE(c.play ? "play" : "terminal");
+        if (c.play) Play();
+        Click(OnlyX, PointY);
+        ASSERT_EQ(plat::windowAt(SharedX, PointY), hWndDebug);
+        // Red straight into the window beneath, as stale pixels only a repaint covers.
+        plat::Dc* dc = plat::getDc(*c.beneath);
+        plat::Brush red{false, 0xFF0000};
+        plat::fillRect(dc, {100, 50, 120, 70}, &red);
+        plat::releaseDc(*c.beneath, dc);
+        const plat::Point corner = plat::clientToScreen(*c.beneath, {100, 50});
+        const plat::Rect smear{corner.x, corner.y, corner.x + 20, corner.y + 20};
+        ASSERT_EQ(qbxtext::CountNot(Screen(), smear, 0xFF0000), 0);
+        Click(SharedX, PointY);
+        EXPECT_EQ(plat::windowAt(SharedX, PointY), *c.beneath);
+        EXPECT_EQ(qbxtext::CountNot(Screen(), smear, 0xFF0000), 400);
+    }
 }
 
 TEST_F(DebugOn, MessageSortingIsTraced) {

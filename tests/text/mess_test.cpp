@@ -217,6 +217,20 @@ TEST_F(Mess, MessagesWhileThePlayerListShowsWaitForTheSwitchBack) {
     EXPECT_TRUE(RowShows(HistoryRowY(44), "F3 ->ALL stored quietly"));
 }
 
+TEST_F(Mess, MessagesWhileTheHelpShowsWaitForItToClose) {
+    ToggleMessHelpMode();
+    Raise();
+    const int top = H - 17 * lh - lh / 2;  // the help page's first row
+    plat::Rect row{cw, top, 20 * cw, top + lh};
+    Smear(row);
+    Insert("F3 ->ALL behind the help");
+    Pump();
+    EXPECT_GT(RedIn(row), 0);
+    ToggleMessHelpMode();
+    Pump();
+    EXPECT_TRUE(RowShows(HistoryRowY(44), "F3 ->ALL behind the help"));
+}
+
 TEST_F(Mess, PlayerRowsWhileMessagesShowWaitToo) {
     Insert("F3 ->ALL a message");
     Pump();

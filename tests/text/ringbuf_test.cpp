@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/client/rings.h"
 #include "text/ringbuf.h"
 #include "text/screen_text.h"
 
@@ -17,14 +18,14 @@ constexpr plat::Color Black = 0x000000, White = 0xFFFFFF, Red = 0xFF0000;
 class Ring : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRingBuffers();
+        qbxtest::resetRings();
         ASSERT_NE(SixByTen(), nullptr);
         lh = qbxtext::LineHeight(SixByTen());
         cw = qbxtext::CharWidth(SixByTen());
         ASSERT_GT(lh, 0);
         ASSERT_GT(cw, 0);
     }
-    void TearDown() override { ResetRingBuffers(); }
+    void TearDown() override { qbxtest::resetRings(); }
 
     // Paints the ring at (x, y) onto a red bitmap wide enough for 100 characters.
     plat::Surface Paint(int16_t handle, int16_t x, int16_t y, int rowsShown) {

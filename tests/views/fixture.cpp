@@ -1,8 +1,6 @@
 #include "fixture.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "gfx/bitmap.h"
@@ -13,6 +11,9 @@
 #include "protocol/data.h"
 #include "resources/resources.h"
 #include "settings/options.h"
+#include "support/client/graphics.h"
+#include "support/events.h"
+#include "support/trace.h"
 #include "views/galactic.h"
 #include "views/info.h"
 #include "views/tactical.h"
@@ -20,10 +21,6 @@
 using namespace plat;
 
 namespace viewtest {
-
-std::vector<std::string> debugLines;
-
-bool logged(const std::string& line) { return std::find(debugLines.begin(), debugLines.end(), line) != debugLines.end(); }
 
 namespace {
 
@@ -90,16 +87,11 @@ void ViewsTest::SetUpTestSuite() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
-    RegisterProgramBitmaps();
-    LoadAllBitmaps(programModule());
-    const std::string dir = QBX_BIN_DIR;
-    Module* ships = loadLibrary((dir + "/SHIP.DLL").c_str());
+    qbxtest::loadClientGraphics();
+    Module* ships = loadLibrary(QBX_BIN_DIR "/SHIP.DLL");
     ASSERT_NE(ships, nullptr) << "build the shipdll target first";
     LoadShipBitmaps(ships);
     freeLibrary(ships);  // the pictures are copies
-    ASSERT_GT(addFontFile((dir + "/6x10.FON").c_str(), "Six By Ten"), 0);
-    CreateAllColors();
-    CreateAllFonts(nullptr);
 }
 
 void ViewsTest::TearDownTestSuite() {}
@@ -122,7 +114,7 @@ void ViewsTest::SetUp() {
     InitInfo();
     pump();
     painted.clear();
-    debugLines.clear();
+    qbxtest::traceLines().clear();
 }
 
 void ViewsTest::TearDown() {
@@ -131,6 +123,7 @@ void ViewsTest::TearDown() {
     setFocus(nullptr);
     destroyWindow(mainWnd);
     pump();
+    EXPECT_TRUE(beforeWindows.unchanged());
 }
 
 void ViewsTest::pump() { session.pump(); }
@@ -155,14 +148,7 @@ void ViewsTest::advance(uint32_t ms) {
 
 void ViewsTest::mouse(HostEvent::Type type, Wnd* w, int x, int y, uint8_t button, bool shift, bool ctrl) {
     Point p = clientToScreen(w, Point{x, y});
-    HostEvent ev;
-    ev.type = type;
-    ev.x = p.x;
-    ev.y = p.y;
-    ev.button = button;
-    ev.shift = shift;
-    ev.ctrl = ctrl;
-    session.push(ev);
+    session.push(qbxtest::mouseEvent(type, p.x, p.y, button, shift, ctrl));
     pump();
 }
 
@@ -251,13 +237,3 @@ bool ViewsTest::allOf(Wnd* w, const Rect& r, Color c) {
 }
 
 }  // namespace viewtest
-
-// Records trace lines; the real facility records only in the debug build.
-void DebugMessage(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    viewtest::debugLines.emplace_back(buffer);
-}

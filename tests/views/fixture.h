@@ -8,14 +8,11 @@
 
 #include "hosts/headless_host.h"
 #include "support/headless.h"
+#include "support/objects.h"
 #include "platform/draw.h"
 #include "platform/window.h"
 
 namespace viewtest {
-
-// Trace lines written while a test ran.
-extern std::vector<std::string> debugLines;
-bool logged(const std::string& line);
 
 class ViewsTest : public ::testing::Test {
 protected:
@@ -57,6 +54,7 @@ protected:
     bool allOf(plat::Wnd* w, const plat::Rect& r, plat::Color c);
 
     qbxtest::HeadlessSession session;
+    qbxtest::LiveObjects beforeWindows;  // taken as the test starts, before its windows
     plat::Wnd* mainWnd = nullptr;
     plat::Wnd* tactical = nullptr;
     plat::Wnd* galactic = nullptr;

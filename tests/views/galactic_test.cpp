@@ -70,6 +70,15 @@ TEST_F(Galactic, APlanetShowsItsCircleAndWithTheFlagItsMarks) {
     }
 }
 
+TEST_F(Galactic, APlanetThatLosesItsArmiesLosesTheirMark) {
+    planet(0, 60, 80, 1, 8 | 1);
+    paint();
+    ASSERT_TRUE(showsPlanet(60, 80, 8 | 1, race(1), true));
+    planet(0, 60, 80, 1, 8);
+    paint();
+    EXPECT_TRUE(showsPlanet(60, 80, 8, race(1), true));
+}
+
 TEST_F(Galactic, OnlyMarkedPlanetsAreRedrawn) {
     planet(0, 60, 60, 0, 0);
     planet(1, 120, 60, 1, 0);

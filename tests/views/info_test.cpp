@@ -8,6 +8,7 @@
 #include "gfx/color.h"
 #include "gfx/font.h"
 #include "protocol/data.h"
+#include "support/trace.h"
 #include "views/info.h"
 
 using namespace plat;
@@ -92,6 +93,8 @@ TEST_F(Info, GaugesFollowTheirFormulasAndColours) {
         {0, STATUS_SHIELD, 20, 20, Yellow, "15", "75"},
         {0, STATUS_DAMAGE, 40, 40, Yellow, "30", "75"},
         {0, STATUS_DAMAGE, 68, 68, Red, "51", "75"},
+        {0, STATUS_DAMAGE, 67, 67, Yellow, "50", "75"},
+        {0, STATUS_DAMAGE, 33, 33, White, "24", "75"},
         {0, STATUS_WARP, 6, 50, Yellow, "6", "12"},
         {0, STATUS_WARP, 20, 100, Red, "12", "12"},
         {0, STATUS_WTEMP, 7, 70, Red, "70", "100"},
@@ -149,7 +152,7 @@ TEST_F(Info, AZeroMaximumIsLoggedAtEveryPaintAndTheRowLeftAlone) {
     mark(190, 57);  // warp number
     refresh();
     int count = 0;
-    for (const std::string& line : debugLines) count += line == "in RedrawAllBars: me.maxStatus[3]=0";
+    for (const std::string& line : qbxtest::traceLines()) count += line == "in RedrawAllBars: me.maxStatus[3]=0";
     EXPECT_EQ(count, 2);
     EXPECT_EQ(at(info, 64, 57), Magenta);
     EXPECT_EQ(at(info, 190, 57), Magenta);

@@ -8,6 +8,8 @@
 #include "gfx/font.h"
 #include "protocol/data.h"
 #include "settings/options.h"
+#include "shell/timer.h"
+#include "support/trace.h"
 #include "views/tactical.h"
 
 using namespace plat;
@@ -253,6 +255,16 @@ TEST_F(Tactical, EveryTableAtCapacityIsDrawnAndCountsBeyondItAreNotRead) {
     EXPECT_TRUE(showsPicture(tactical, 3 + 18 * 19, 333, hbmShip[kKlingonDestroyerRight], 16, 16, race(2), Black));
 }
 
+TEST_F(Tactical, EachFrameStartsTheStopwatch) {
+    advance(500);
+    frame();
+    advance(40);
+    EXPECT_EQ(TimerElapse(), 40u);
+    // A reading at the start counts as no time.
+    frame();
+    EXPECT_EQ(TimerElapse(), 0u);
+}
+
 // Pacing, driven by the host clock through a timer like the shell's.
 struct Pacing : Tactical {};
 
@@ -297,8 +309,8 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
     startPacing(UpdateTactical);
     SetTacticalUpdateRate(10);
     SetTacticalUpdateRate(-1);
-    EXPECT_TRUE(logged("in SetTacticalUpdateRate:  invalid rate argument=10"));
-    EXPECT_TRUE(logged("in SetTacticalUpdateRate:  invalid rate argument=-1"));
+    EXPECT_TRUE(qbxtest::traced("in SetTacticalUpdateRate:  invalid rate argument=10"));
+    EXPECT_TRUE(qbxtest::traced("in SetTacticalUpdateRate:  invalid rate argument=-1"));
     advance(111);
     EXPECT_EQ(paints(tactical), 1);
 
@@ -316,8 +328,8 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
 
 TEST_F(Pacing, InitLogsTheRateAndInterval) {
     InitTactical();
-    EXPECT_TRUE(logged("in InitTactical:  tacUpdateRate=9"));
-    EXPECT_TRUE(logged("in InitTactical:  tacUpdateInterval=111"));
+    EXPECT_TRUE(qbxtest::traced("in InitTactical:  tacUpdateRate=9"));
+    EXPECT_TRUE(qbxtest::traced("in InitTactical:  tacUpdateInterval=111"));
 }
 
 TEST_F(Pacing, OnlyTheLowSixteenBitsOfTheElapsedTimeCount) {

@@ -1,10 +1,12 @@
 // loopmeter: runs the platform's loop as the client does (messages first,
 // the serial port when none is waiting, a 1 ms timer) on a pseudo-terminal
-// and reports either its idle CPU or the delay from a byte written to the
-// pseudo-terminal to the loop reading it.
+// and reports its idle CPU, the delay from a byte written to the
+// pseudo-terminal to the loop reading it, or the delay from a packet written
+// to the present that shows what it changed (a view of 375 x 375 repainted).
 //
-//   loopmeter [--headless] [--timer MS] idle SECONDS
-//   loopmeter [--headless] [--timer MS] latency SAMPLES
+//   loopmeter [--headless | --scale N] [--timer MS] idle SECONDS
+//   loopmeter [--headless | --scale N] [--timer MS] latency SAMPLES
+//   loopmeter [--headless | --scale N] [--timer MS] present SAMPLES
 // The timer defaults to the client's 1 ms (the platform's floor sets its real rate).
 #include <fcntl.h>
 #include <pty.h>
@@ -25,6 +27,7 @@
 
 #include "platform/app.h"
 #include "platform/comm.h"
+#include "platform/host.h"
 #include "platform/window.h"
 
 using namespace plat;
@@ -46,6 +49,34 @@ int32_t mainProc(Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
 }
 
 void tick(Wnd*, uint16_t, uint16_t, uint32_t) {}
+
+// The program's host, passed through, with the time of each present.
+class TimedHost : public Host {
+public:
+    explicit TimedHost(Host* inner) : inner_(inner) {}
+    void present(const Surface& s, const Rect* changed, int count) override {
+        inner_->present(s, changed, count);
+        presentedAt = nowNs();
+    }
+    uint32_t frameMs() override { return inner_->frameMs(); }
+    bool pollEvent(HostEvent& ev) override { return inner_->pollEvent(ev); }
+    void wait(const int* fds, int n, uint32_t deadline) override { inner_->wait(fds, n, deadline); }
+    uint32_t nowMs() override { return inner_->nowMs(); }
+    void beep() override { inner_->beep(); }
+    void minimize() override { inner_->minimize(); }
+    void maximize() override { inner_->maximize(); }
+    void restore() override { inner_->restore(); }
+    bool isMinimized() override { return inner_->isMinimized(); }
+    void flash(bool on) override { inner_->flash(on); }
+    void setCursor(const CursorImage* c) override { inner_->setCursor(c); }
+    void setIcon(int w, int h, const uint8_t* bits) override { inner_->setIcon(w, h, bits); }
+    void setTitle(const char* t) override { inner_->setTitle(t); }
+    int64_t presentedAt = 0;
+    Host* inner() const { return inner_; }
+
+private:
+    Host* inner_;
+};
 
 struct Line {
     int master = -1;
@@ -93,6 +124,38 @@ void measureIdle(const Line& line, double seconds) {
     std::printf("idle: %.3f%% of one core over %.1f s\n", 100.0 * (cpuSeconds() - cpu0) / wall, wall);
 }
 
+void report(const char* what, int samples, std::vector<double>& delays) {
+    std::sort(delays.begin(), delays.end());
+    auto pct = [&](double p) { return delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))]; };
+    std::printf("%s over %d samples: p50 %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", what, samples, pct(0.50),
+                pct(0.90), pct(0.99), delays.back());
+}
+
+// Packets of 64 bytes at the relay's pace, 100 ms apart give or take 50,
+// each repainting the view; from the write to the present after it was read.
+void measurePresent(const Line& line, Wnd* view, int samples) {
+    TimedHost timed(host());
+    setHost(&timed);
+    std::vector<double> delays;
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> gap(50000, 150000);
+    const char packet[64] = {};
+    while (int(delays.size()) < samples) {
+        auto due = Clock::now() + std::chrono::microseconds(gap(rng));
+        while (Clock::now() < due) turn(line);
+        int64_t sent = nowNs();
+        [[maybe_unused]] ssize_t w = write(line.master, packet, sizeof packet);
+        int got = 0;
+        while (got < int(sizeof packet)) got += std::max(turn(line), 0);
+        invalidate(view, nullptr, true);
+        timed.presentedAt = 0;
+        while (timed.presentedAt == 0) turn(line);
+        delays.push_back(double(timed.presentedAt - sent) / 1000.0);
+    }
+    report("packet to present", samples, delays);
+    setHost(timed.inner());
+}
+
 void measureLatency(const Line& line, int samples) {
     std::atomic<int64_t> sentAt{0};
     std::atomic<bool> stop{false};
@@ -120,10 +183,7 @@ void measureLatency(const Line& line, int samples) {
     }
     stop = true;
     writer.join();
-    std::sort(delays.begin(), delays.end());
-    auto pct = [&](double p) { return delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))]; };
-    std::printf("latency over %d bytes: p50 %.0f us, p99 %.0f us, max %.0f us\n", samples, pct(0.50), pct(0.99),
-                delays.back());
+    report("byte to read", samples, delays);
 }
 
 }  // namespace
@@ -135,13 +195,16 @@ int main(int argc, char** argv) {
     if (first < argc && std::strcmp(argv[first], "--headless") == 0) {
         opts.headless = true;
         ++first;
+    } else if (first + 1 < argc && std::strcmp(argv[first], "--scale") == 0) {
+        opts.scale = std::atoi(argv[first + 1]);
+        first += 2;
     }
     if (first + 1 < argc && std::strcmp(argv[first], "--timer") == 0) {
         timerMs = uint32_t(std::atoi(argv[first + 1]));
         first += 2;
     }
     if (argc != first + 2 || timerMs == 0) {
-        std::fprintf(stderr, "usage: loopmeter [--headless] [--timer MS] idle SECONDS | latency SAMPLES\n");
+        std::fprintf(stderr, "usage: loopmeter [--headless | --scale N] [--timer MS] idle SECONDS | latency SAMPLES | present SAMPLES\n");
         return 2;
     }
     std::string mode = argv[first];
@@ -155,6 +218,10 @@ int main(int argc, char** argv) {
     Wnd* main = createWindow("LoopMeter", "loopmeter", StylePopup, UseDefault, UseDefault, UseDefault, UseDefault,
                              nullptr, nullptr, nullptr);
     showWindow(main, Show::Maximize);
+    c.name = "LoopMeterView";
+    c.background = stockBrush(Stock::WhiteBrush);
+    registerClass(c);
+    Wnd* view = createWindow("LoopMeterView", nullptr, StyleChild | StyleVisible, 1, 1, 375, 375, main, nullptr, nullptr);
     setTimer(nullptr, 0, timerMs, tick);
     Line line;
     if (!openLine(line)) {
@@ -163,6 +230,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s host, %u ms timer: ", opts.headless ? "headless" : "sdl", unsigned(timerMs));
     if (mode == "idle") measureIdle(line, amount);
+    else if (mode == "present") measurePresent(line, view, int(amount));
     else measureLatency(line, int(amount));
     closeComm(line.port);
     destroyWindow(main);

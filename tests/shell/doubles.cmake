@@ -1,0 +1,1 @@
+set(QBX_SHARED_DOUBLES trace keytype)
