@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chunks.h"
 #include "input/entry.h"
 #include "input/warning.h"
 #include "link/console.h"
@@ -55,8 +56,6 @@ void CheckTables() {
     Check(Within<int16_t>(QuitCount, 3));
     for (int i = 0; i < TacShipCount; i++) Check(TacShipTable[i].image >= 0 && TacShipTable[i].image < 512);
 }
-
-size_t ChunkLength(uint8_t b) { return b < 192 ? b : size_t(b - 191) * 64; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "chunks.h"
 #include "link/vtemu.h"
 
 namespace {
@@ -17,10 +18,6 @@ void CheckCursor() {
     const VtCursorState c = VtCursorForTest();
     if (!OnScreen(c.row, c.column) || !OnScreen(c.savedRow, c.savedColumn) || c.state < 1 || c.state > 4) std::abort();
 }
-
-// Chunk lengths come from the input itself: one byte before each chunk,
-// small values taken as they are, large ones stretched up to a full read.
-size_t ChunkLength(uint8_t b) { return b < 192 ? b : size_t(b - 191) * 64; }
 
 }  // namespace
 

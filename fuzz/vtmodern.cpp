@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "chunks.h"
 #include "link/vtemu.h"
 #include "link/vtmodern.h"
 
@@ -21,16 +22,13 @@ void CheckView() {
             if (VmViewCell(r, col).ch > 0x10FFFF) std::abort();
 }
 
-// One byte before each chunk: its length (small values as they are, large
-// ones stretched up to a full read), and in its top bits a scroll of the view.
-size_t ChunkLength(uint8_t b) { return b < 192 ? b : size_t(b - 191) * 64; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VmInit();
     size_t at = 0;
     while (at < size) {
+        // The byte before a chunk also scrolls the view and picks a selection.
         const uint8_t control = data[at++];
         const size_t n = std::min(ChunkLength(control), size - at);
         VmProcess(data + at, int16_t(n));
