@@ -46,6 +46,7 @@ struct Port {
     std::vector<uint8_t> tx{};  // bytes the line could not take yet
     size_t txLimit = 0;
     int txWatch = -1;           // readable while the line can take bytes
+    int64_t settleBy = 0;       // Exec: until its command has set its modes or said something
 };
 
 Port ports[MaxPorts] = {
@@ -58,6 +59,8 @@ Port ports[MaxPorts] = {
 constexpr int ConnectTimeoutMs = 5000;
 // A command that ignores the hang-up is killed after this long.
 constexpr int ChildGraceMs = 500;
+// How long after its start an exec: command may take to set its terminal's modes.
+constexpr int ExecSettleMs = 1000;
 // The screen an exec: command's terminal reports, and the TERM it is given.
 constexpr unsigned short ExecRows = 24, ExecColumns = 80;
 std::string execTerminal = "xterm";
@@ -291,6 +294,21 @@ short lineState(Port& p) {
 
 bool lineGone(int err) { return err == EIO || err == EPIPE || err == ECONNRESET || err == ENXIO; }
 
+// A command started for a call is typed to at once (the dial). Sent while
+// the terminal is still in the kernel's ordinary modes, that line would be
+// echoed by the kernel and its CR turned into a second line end. So the first
+// write waits, briefly, until the command has left those modes (a relay goes
+// raw, a shell's line editor takes the echo) or has said something; a write
+// long after the start does not wait.
+void awaitSettled(Port& p) {
+    while (p.settleBy && nowMs() < p.settleBy) {
+        struct pollfd pfd {p.fd, POLLIN, 0};
+        struct termios t;
+        if (poll(&pfd, 1, 2) != 0 || tcgetattr(p.fd, &t) != 0 || (t.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) break;
+    }
+    p.settleBy = 0;
+}
+
 ssize_t writeSome(const Port& p, const uint8_t* bytes, size_t n) {
     if (p.transport == Transport::Tcp) return send(p.fd, bytes, n, MSG_NOSIGNAL);
     return ::write(p.fd, bytes, n);
@@ -435,6 +453,7 @@ int16_t openComm(const char* portName, uint16_t inQueue, uint16_t outQueue) {
     p->tx.clear();
     p->txLimit = outQueue;
     p->txWatch = makeTxWatch(fd);
+    p->settleBy = transport == Transport::Exec ? nowMs() + ExecSettleMs : 0;
     return idOf(*p);
 }
 
@@ -552,6 +571,7 @@ int16_t readComm(int16_t id, void* buf, int16_t size) {
         ssize_t r = ::read(p->fd, out + got, size_t(size - got));
         if (r > 0) {
             got = int16_t(got + r);
+            p->settleBy = 0;  // the command is running: it has said something
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -574,6 +594,7 @@ int16_t writeComm(int16_t id, const void* buf, int16_t size) {
     Port* p = openPort(id);
     if (!p || !buf || size <= 0) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(buf);
+    awaitSettled(*p);
     // Queued bytes go first, so nothing overtakes them.
     ssize_t put = p->tx.empty() ? sendNow(*p, in, size_t(size)) : 0;
     if (put < 0) return 0;

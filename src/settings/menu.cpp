@@ -184,7 +184,10 @@ void Carry(plat::Wnd* mainWnd, plat::Menu* menu, int16_t state, uint16_t command
         DebugMessage("Accelerated: Start");
         SendLine("%.*s\r\n", options.elxCommand, sizeof options.elxCommand);
         break;
-    case CmdHangUp: SerialReopen(); break;
+    case CmdHangUp:
+        SerialReopen();
+        ReturnToTerminal();
+        break;
     case CmdContents: ShowContents(state); break;
     case CmdAbout: ShowAbout(mainWnd); break;
     case CmdStrips:

@@ -140,15 +140,19 @@ void SetState(int16_t newState) {
     }
 }
 
+void ReturnToTerminal() {
+    QuitCount = 0;
+    SetState(ST_COMM);
+    ResetReceivers();
+}
+
 // The player sees why the line went, in the play history and in the
 // terminal, which the client returns to as the relay's last quit packet does.
 static void LineClosed(const char* why) {
     char text[200];
     int length = std::snprintf(text, sizeof text, "\r\nLine closed: %s\r\n", why);
     PrintMessage("Line closed: %s", why);
-    QuitCount = 0;
-    SetState(ST_COMM);
-    ResetReceivers();
+    ReturnToTerminal();
     InsertConsole(reinterpret_cast<const uint8_t*>(text), int16_t(std::min<int>(length, sizeof text - 1)));
 }
 

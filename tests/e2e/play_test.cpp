@@ -98,31 +98,33 @@ TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
     {
         std::ofstream out(script);
         const std::string d = shots.dir + "/";
+        // Wide gaps: a loaded machine (the sanitizer build beside the others)
+        // can take well over a second to bring up the entry window.
         out << "500 alt d\n"                         // Dial
                "1500 text pilot\n1600 char \\r\n"    // login
                "2000 text secret\n2100 char \\r\n"   // password
                "2600 shot " << d << "term.png\n"
                "2700 alt n\n"                        // Start ELX
-               "4300 shot " << d << "entry.png\n"
-               "4400 move 200 350\n4500 char c\n"    // a Klingon cruiser
-               "6000 move 188 206\n"
-               "6100 shot " << d << "play_a.png\n"
-               "6200 char 5\n"                       // warp 5
-               "6300 click right 300 100\n"          // course toward the pointer
-               "6500 click left 250 150\n"           // torpedo
-               "6600 click middle 200 100\n"         // phaser
-               "6700 char s\n"                       // shield
-               "8500 shot " << d << "play_b.png\n"
-               "8600 alt p\n9000 click left 250 440\n"   // player list, window raised
-               "9400 shot " << d << "plist.png\n"
-               "9500 click left 250 440\n9600 alt p\n"
-               "17000 shot " << d << "again.png\n"   // died: the entry window is back
-               "17100 move 200 350\n17200 char c\n"
-               "19000 move 188 206\n"
-               "19100 shot " << d << "play_c.png\n"
-               "19200 char Q\n"
-               "21000 shot " << d << "back.png\n"
-               "21100 quit\n";
+               "5300 shot " << d << "entry.png\n"
+               "5400 move 200 350\n5500 char c\n"    // a Klingon cruiser
+               "7000 move 188 206\n"
+               "7100 shot " << d << "play_a.png\n"
+               "7200 char 5\n"                       // warp 5
+               "7300 click right 300 100\n"          // course toward the pointer
+               "7500 click left 250 150\n"           // torpedo
+               "7600 click middle 200 100\n"         // phaser
+               "7700 char s\n"                       // shield
+               "9500 shot " << d << "play_b.png\n"
+               "9600 alt p\n10000 click left 250 440\n"   // player list, window raised
+               "10400 shot " << d << "plist.png\n"
+               "10500 click left 250 440\n10600 alt p\n"
+               "19000 shot " << d << "again.png\n"   // died: the entry window is back
+               "19100 move 200 350\n19200 char c\n"
+               "21000 move 188 206\n"
+               "21100 shot " << d << "play_c.png\n"
+               "21200 char Q\n"
+               "23000 shot " << d << "back.png\n"
+               "23100 quit\n";
     }
     const std::string relay = "exec:" + bin + "/elxsim --seed 5 --bots 12 --die-after 8";
     ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", script, "--port", "COM2=" + relay}), 0)

@@ -60,17 +60,19 @@ protected:
         plat::setPortDevice("COM2", ("exec:sh " + script).c_str());
     }
 
-    // Either terminal, whichever the console runs.
-    static bool ConsoleShows(const std::string& text) {
+    // The console's rows holding text, in either terminal, whichever the console runs.
+    static int ConsoleRowsWith(const std::string& text) {
+        int rows = 0;
         for (int16_t row = 0; row < NUM_ROWS; ++row) {
             std::string line(VtRowForTest(row), NUM_COLUMNS);
             if (TerminalInUse() == TerminalMode::Modern)
                 for (int column = 0; column < NUM_COLUMNS; ++column)
                     line[size_t(column)] = char(VmViewCell(row, column).ch);
-            if (line.find(text) != std::string::npos) return true;
+            rows += line.find(text) != std::string::npos;
         }
-        return false;
+        return rows;
     }
+    static bool ConsoleShows(const std::string& text) { return ConsoleRowsWith(text) > 0; }
 
     // A shell that answers a dial as a modem and asks for a login.
     static constexpr const char* Modem =
@@ -178,6 +180,47 @@ TEST_F(LineTest, HangUpInsideAControlSequenceThenDialShowsTheModem) {
     then([this] { Choose(403); });
     then([this] { Alt('d'); });
     Until([] { return ConsoleShows("CONNECT 19200"); }, "the modem's answer");
+    Run();
+}
+
+// Hang Up while the relay runs ends the call and the relay with it: the
+// terminal comes back, and the next call is read there.
+TEST_F(LineTest, HangUpInTheEntryWindowReturnsToTheTerminal) {
+    Peer("printf '\\362\\003\\041\\060\\260'; exec sleep 30", Modem);
+    then([] { SerialReopen(); });
+    Until([] { return GetState() == ST_ENTER; }, "the entry window");
+    then([this] { Choose(403); });
+    then([this] {
+        EXPECT_EQ(GetState(), ST_COMM);
+        EXPECT_TRUE(plat::isVisible(hWndConsole));
+        Alt('d');
+    });
+    Until([] { return ConsoleShows("login:"); }, "the login prompt after the new call");
+    Run();
+}
+
+// The practice relay on an exec: line, dialled the moment it starts (as a
+// Dial after a hang-up does): each call shows the dial line once, the
+// line's rate and one login prompt, as the first call of a session does.
+TEST_F(LineTest, DialRightAfterTheRelayStartsIsAnsweredOnce) {
+    then([] {
+        plat::setPortDevice("COM2", "exec:" QBX_BIN_DIR "/elxsim");
+        SerialReopen();
+    });
+    then([this] { Alt('d'); });
+    Until([] { return ConsoleShows("login:"); }, "the first call's login prompt");
+    then([this] { Choose(403); });
+    then([this] { Alt('d'); });
+    Until([] { return ConsoleRowsWith("login:") >= 2; }, "the second call's login prompt");
+    // Long enough for a doubled prompt to arrive.
+    auto since = std::make_shared<Clock::time_point>();
+    then([since] { *since = Clock::now(); });
+    Until([since] { return Clock::now() - *since > std::chrono::milliseconds(300); }, "a pause");
+    then([] {
+        EXPECT_EQ(ConsoleRowsWith("atd"), 2) << "a dial line echoed by the terminal";
+        EXPECT_EQ(ConsoleRowsWith("CONNECT 19200"), 2);
+        EXPECT_EQ(ConsoleRowsWith("login:"), 2) << "a login asked twice";
+    });
     Run();
 }
 

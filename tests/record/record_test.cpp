@@ -113,17 +113,18 @@ constexpr Box DebugWindow{519, 230 + 18, 640, 480};
 
 TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen) {
     TempDir dir;
+    // The join waits long enough for the entry window on a loaded machine.
     WriteFile(dir / "play.txt",
               "500 alt d\n"                         // dial
               "1500 text pilot\n1600 char \\r\n"    // log in
               "2000 text secret\n2100 char \\r\n"
               "2700 alt n\n"                        // start the relay
-              "4400 move 200 350\n4500 char c\n"    // a Klingon cruiser
-              "6000 move 188 206\n6200 char 5\n"    // warp 5
-              "6300 click right 300 100\n"          // course
-              "6500 click left 250 150\n"           // torpedo
-              "7500 char Q\n"                       // back to the terminal
-              "9500 quit\n");
+              "5400 move 200 350\n5500 char c\n"    // a Klingon cruiser
+              "7000 move 188 206\n7200 char 5\n"    // warp 5
+              "7300 click right 300 100\n"          // course
+              "7500 click left 250 150\n"           // torpedo
+              "8500 char Q\n"                       // back to the terminal
+              "10500 quit\n");
     const std::string relay = "COM2=exec:" + Bin + "/elxsim --seed 5 --bots 6";
     Outcome live = RunProgram(dir, {Bin + "/quillbex", "--headless", "--script", dir / "play.txt", "--port", relay,
                                 "--record", dir / "game.qbx", "--screenshot", dir / "live.png"});

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,12 @@ std::string Differences(const Reference& ref) {
     for (int r = 0; r < NUM_ROWS; ++r)
         for (int c = 0; c < NUM_COLUMNS; ++c) {
             const VmCell got = VmViewCell(r, c), want = ref.cell(r, c);
-            if (got.ch != want.ch || got.attrs != want.attrs)
-                out += "(" + std::to_string(r) + "," + std::to_string(c) + ") got U+" + std::to_string(got.ch) + "/" +
-                       std::to_string(got.attrs) + " want U+" + std::to_string(want.ch) + "/" +
-                       std::to_string(want.attrs) + "\n";
+            if (got.ch == want.ch && got.attrs == want.attrs) continue;
+            // Streamed: GCC 12 at -O3 takes "(" + string for an overlapping copy.
+            std::ostringstream line;
+            line << "(" << r << "," << c << ") got U+" << got.ch << "/" << int(got.attrs) << " want U+" << want.ch << "/"
+                 << int(want.attrs) << "\n";
+            out += line.str();
         }
     return out;
 }

@@ -143,7 +143,8 @@ void Host::ModemCommand(const std::string& cmd) {
         return;
     }
     if (up.find('D', 2) != std::string::npos) {
-        Say("\r\nCONNECT " + std::to_string(options_.baud) + "\r\n\r\nPractice relay host\r\n\r\nlogin: ");
+        const int rate = options_.lineBaud ? options_.lineBaud() : 0;
+        Say("\r\nCONNECT " + std::to_string(rate ? rate : options_.baud) + "\r\n\r\nPractice relay host\r\n\r\nlogin: ");
         phase_ = Phase::Login;
         return;
     }

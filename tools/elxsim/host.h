@@ -4,6 +4,7 @@
 #pragma once
 #include "relay.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace elx {
 struct HostOptions {
     std::string relayCommand = "elx";
     int baud = 2400;             // reported in CONNECT
+    // The line's rate at the time of the call (0: none), reported before `baud`:
+    // whoever opened the line may set its rate after the relay started.
+    std::function<int()> lineBaud;
     bool startInRelay = false;   // run as the relay itself, as under a remote shell
     RelayOptions relay;
 };

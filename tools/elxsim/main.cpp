@@ -63,7 +63,13 @@ int BaudOf(speed_t s) {
     }
 }
 
-// Raw mode: every byte passes untouched, as the relay's packets need.
+int TerminalBaud() {
+    termios t;
+    return tcgetattr(STDIN_FILENO, &t) == 0 ? BaudOf(cfgetospeed(&t)) : 0;
+}
+
+// Raw mode at once: every byte passes untouched, as the relay's packets
+// need, and a dial typed the moment we start is not echoed by the kernel.
 void MakeRaw(int fd, elx::HostOptions& options, bool baudGiven) {
     if (!isatty(fd) || tcgetattr(fd, &savedTerm) != 0) return;
     termSaved = true;
@@ -71,7 +77,8 @@ void MakeRaw(int fd, elx::HostOptions& options, bool baudGiven) {
     termios raw = savedTerm;
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
-    if (!baudGiven && BaudOf(cfgetospeed(&savedTerm))) options.baud = BaudOf(cfgetospeed(&savedTerm));
+    // The opener sets the rate once we are raw: it is read when a call comes.
+    if (!baudGiven) options.lineBaud = TerminalBaud;
 }
 
 bool WriteAll(int fd, const uint8_t* p, size_t n) {

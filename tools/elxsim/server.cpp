@@ -37,7 +37,9 @@ bool IsLoopback(const sockaddr* sa) {
 std::string Numeric(const sockaddr* sa, socklen_t len) {
     char host[NI_MAXHOST], port[NI_MAXSERV];
     if (getnameinfo(sa, len, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) return "?";
-    return (sa->sa_family == AF_INET6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + port;
+    // Appended in turn: GCC 12 at -O3 takes "[" + string for an overlapping copy.
+    std::string out = sa->sa_family == AF_INET6 ? std::string("[").append(host).append("]") : std::string(host);
+    return out.append(":").append(port);
 }
 
 void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }

@@ -110,7 +110,12 @@ Fields PacketFields(const uint8_t* packet, const PacketLayout& layout) {
         }
         break;
     case BodyForm::Text: f.addText("text", std::string(body, body + length)); break;
-    case BodyForm::Dropped: f.add("bytes", Hex(body, length), "\"" + Hex(body, length) + "\""); break;
+    case BodyForm::Dropped: {
+        // Appended in turn: GCC 12 at -O3 takes "\"" + string for an overlapping copy.
+        const std::string hex = Hex(body, length);
+        f.add("bytes", hex, std::string("\"").append(hex).append("\""));
+        break;
+    }
     case BodyForm::Unused: break;
     }
     return f;
