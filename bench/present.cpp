@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -123,13 +124,19 @@ struct Screen {
         GetShipInfo(0);
         show();
     }
-    // Paints what is pending, composes what changed and presents it, as the idle loop does.
-    void show() {
+    // Paints what is pending, composes what changed and presents it, as the
+    // idle loop does. Returns the screen pixels presented here (a present
+    // that falls due while the messages are taken happens inside the loop).
+    int64_t show() {
         Message m;
         while (peekMessage(&m, true)) dispatchMessage(&m);
         composeScreen();
         DamageList changed = takeScreenChanges();
-        if (!changed.empty()) host->present(screen(), changed.rects(), changed.count());
+        if (changed.empty()) return 0;
+        host->present(screen(), changed.rects(), changed.count());
+        int64_t pixels = 0;
+        for (int i = 0; i < changed.count(); ++i) pixels += int64_t(changed.rects()[i].width()) * changed.rects()[i].height();
+        return pixels;
     }
 };
 
@@ -161,11 +168,13 @@ void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
     Screen& s = screenOnce();
     if (!s.host) return state.SkipWithError("no display");
     int frame = 0;
+    int64_t pixels = 0;
     for (auto _ : state) {
         PlaceShipsAndTorpedoes(frame++);
         EndUpdate();
-        s.show();
+        pixels += s.show();
     }
+    state.counters["presented_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TacticalFrameComposedAndPresented)->Unit(benchmark::kMicrosecond);
 
@@ -173,11 +182,13 @@ void BM_GaugeChangeComposedAndPresented(benchmark::State& state) {
     Screen& s = screenOnce();
     if (!s.host) return state.SkipWithError("no display");
     int16_t fuel = 0;
+    int64_t pixels = 0;
     for (auto _ : state) {
         me.status[0] = int16_t(fuel++ % 100);
         RefreshInfo();
-        s.show();
+        pixels += s.show();
     }
+    state.counters["presented_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GaugeChangeComposedAndPresented)->Unit(benchmark::kMicrosecond);
 

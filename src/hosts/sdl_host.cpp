@@ -196,10 +196,29 @@ void textEvents(const char* utf8, std::deque<HostEvent>& out) {
     }
 }
 
-// Each of n pixels S times; a constant S lets the compiler unroll it.
+// Four pixels, moved and shuffled as one value.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+void store(uint32_t* d, Pixels4 v) { std::memcpy(d, &v, sizeof v); }
+
+// Each of n pixels S times (S is 2 or 3): four at a time by shuffles, which
+// takes a fraction of the instructions of one pixel at a time; the rest singly.
 template <int S>
 void widen(uint32_t* d, const Color* from, int n) {
-    for (int i = 0; i < n; ++i, d += S)
+    int i = 0;
+    for (; i + 4 <= n; i += 4, d += 4 * S) {
+        Pixels4 v;
+        std::memcpy(&v, from + i, sizeof v);
+        if constexpr (S == 2) {
+            store(d, __builtin_shufflevector(v, v, 0, 0, 1, 1));
+            store(d + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
+        } else {
+            store(d, __builtin_shufflevector(v, v, 0, 0, 0, 1));
+            store(d + 4, __builtin_shufflevector(v, v, 1, 1, 2, 2));
+            store(d + 8, __builtin_shufflevector(v, v, 2, 3, 3, 3));
+        }
+    }
+    for (; i < n; ++i, d += S)
         for (int k = 0; k < S; ++k) d[k] = from[i];
 }
 

@@ -6,7 +6,7 @@ namespace plat {
 
 class DamageList {
 public:
-    static constexpr int Capacity = 8;
+    static constexpr int Capacity = 32;
 
     // Rectangles that overlap or touch so that one box covers them for no
     // more area than the two apart become that box; when the list is full the

@@ -3,6 +3,7 @@
 // with the fonts in font.cpp.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -67,10 +68,11 @@ Rect lineBounds(const Dc* dc, Point a, Point b) {
 void fillTarget(Dc* dc, const Rect& r, Color c) {
     Rect t = intersect(toTarget(dc, r), drawable(dc));
     if (t.empty()) return;
-    for (int y = t.top; y < t.bottom; ++y) {
-        Color* row = &dc->target->at(t.left, y);
-        std::fill(row, row + t.width(), c);
-    }
+    // One row pixel by pixel, the others as copies of it: a copy moves whole
+    // blocks at a time, which matters for a view clearing its frame each update.
+    Color* first = &dc->target->at(t.left, t.top);
+    std::fill(first, first + t.width(), c);
+    for (int y = t.top + 1; y < t.bottom; ++y) std::copy(first, first + t.width(), &dc->target->at(t.left, y));
 }
 
 // Applies rop to every pixel of dr on dst from the source pixels starting
@@ -113,22 +115,42 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
 // rows are reported in bands of at most BandRows, each as wide as its changes.
 constexpr int BandRows = 16;
 
+// Rows are compared a block at a time with the library's comparison, many
+// times faster than pixel by pixel; only the block that differs is searched.
+constexpr int CompareBlock = 32;
+
+bool sameBlock(const Color* a, const Color* b) { return std::memcmp(a, b, CompareBlock * sizeof(Color)) == 0; }
+
+// The first of n pixels that differs (n when none does).
+int firstDifference(const Color* a, const Color* b, int n) {
+    int i = 0;
+    while (i + CompareBlock <= n && sameBlock(a + i, b + i)) i += CompareBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Just past the last of n pixels that differs; some pixel must.
+int endOfDifferences(const Color* a, const Color* b, int n) {
+    int i = n;
+    while (i >= CompareBlock && sameBlock(a + i - CompareBlock, b + i - CompareBlock)) i -= CompareBlock;
+    while (a[i - 1] == b[i - 1]) --i;
+    return i;
+}
+
 void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy) {
     const int w = dr.width();
     Rect touched;
     for (int y = dr.top; y < dr.bottom; ++y) {
         Color* d = &dst->target->at(dr.left, y);
         const Color* s = src.pixels.data() + size_t(sy + (y - dr.top)) * size_t(src.width) + size_t(sx);
-        int first = 0;
-        while (first < w && d[first] == s[first]) ++first;
+        const int first = firstDifference(d, s, w);
         if (first == w) {
             // A run of changed rows ends here.
             changed(dst, touched);
             touched = Rect{};
             continue;
         }
-        int last = w;
-        while (d[last - 1] == s[last - 1]) --last;
+        const int last = endOfDifferences(d, s, w);
         std::copy(s + first, s + last, d + first);
         touched = unite(touched, Rect{dr.left + first, y, dr.left + last, y + 1});
         if (touched.height() < BandRows) continue;

@@ -208,6 +208,31 @@ TEST(WindowDc, ACopyReportsOnlyThePixelsThatDiffer) {
     freeDc(dc);
 }
 
+// Rows wider than the comparison's blocks: a difference at either edge of a
+// block, in the tail, or two far apart is found, copied and reported exactly.
+TEST(WindowDc, ACopyFindsDifferencesAnywhereInAWideRow) {
+    struct Case {
+        std::vector<int> columns;
+        int left, right;
+    };
+    const Case cases[] = {{{0}, 0, 1},     {{31}, 31, 32},   {{32}, 32, 33},
+                          {{99}, 99, 100}, {{40, 70}, 40, 71}, {{5, 95}, 5, 96}};
+    auto* wnd = reinterpret_cast<Wnd*>(0x1234);
+    for (const Case& k : cases) {
+        Surface onWindow(100, 1, Bg), frame(100, 1, Bg);
+        for (int x : k.columns) frame.at(x, 0) = Red;
+        Dc* dc = makeWindowDc(wnd, &onWindow, {0, 0}, {0, 0, 100, 1});
+        Dc* src = makeWindowDc(nullptr, &frame, {0, 0}, {0, 0, 100, 1});
+        surfaceChanges = {};
+        EXPECT_TRUE(bitBlt(dc, 0, 0, 100, 1, src, 0, 0, Rop::Copy));
+        EXPECT_EQ(surfaceChanges.area.left, k.left) << k.columns[0];
+        EXPECT_EQ(surfaceChanges.area.right, k.right) << k.columns[0];
+        EXPECT_EQ(onWindow.pixels, frame.pixels) << k.columns[0];
+        freeDc(src);
+        freeDc(dc);
+    }
+}
+
 TEST(WindowDc, DrawsAtTheOriginClippedToTheClipAndReportsTheChange) {
     Surface s(10, 10, Bg);
     auto* wnd = reinterpret_cast<Wnd*>(0x1234);

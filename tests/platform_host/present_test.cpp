@@ -1,5 +1,5 @@
 // What the SDL host's window shows under Xvfb, read back from the X server
-// with xwd: a whole screen, then only a changed rectangle, at scale 1 and 2,
+// with xwd: a whole screen, then only a changed rectangle, at scales 1 to 3,
 // each screen pixel exactly a scale x scale block.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -83,10 +83,10 @@ std::string shownAs(const std::string& display, const Surface& expected, int sca
 
 TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMoves) {
     if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb and xwd come with scripts/setup.sh";
-    Xvfb x;
+    Xvfb x("2048x1536");  // room for scale 3
     ASSERT_TRUE(x.ok());
     setenv("DISPLAY", x.display().c_str(), 1);
-    for (int scale : {1, 2}) {
+    for (int scale : {1, 2, 3}) {
         std::string error;
         std::unique_ptr<SdlHost> host = SdlHost::create(scale, error);
         ASSERT_TRUE(host) << error;

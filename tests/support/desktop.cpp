@@ -73,11 +73,11 @@ bool reap(pid_t pid, int timeoutMs, int* status) {
 
 // The server chooses the display and names it on a pipe once it listens,
 // so tests started together never race for one number.
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const char* size) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return;
     int childEnd = dup(ready[1]);  // without close-on-exec: the server writes to it
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(childEnd), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(childEnd), "-screen", "0", std::string(size) + "x24", "-nolisten", "tcp"},
                  {});
     ::close(childEnd);
     ::close(ready[1]);

@@ -21,7 +21,8 @@ bool reap(pid_t pid, int timeoutMs, int* status = nullptr);
 
 class Xvfb {
 public:
-    Xvfb();  // on a free display the server picks itself
+    // On a free display the server picks itself, with a screen of this size.
+    explicit Xvfb(const char* size = "1600x1200");
     ~Xvfb();
     bool ok() const { return pid_ > 0; }
     const std::string& display() const { return display_; }
