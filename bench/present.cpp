@@ -12,17 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "gfx/bitmap.h"
-#include "gfx/color.h"
-#include "gfx/font.h"
 #include "hosts/sdl_host.h"
-#include "platform/font.h"
-#include "platform/resource.h"
+#include "play_screen.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "protocol/data.h"
-#include "resources/resources.h"
-#include "settings/options.h"
 #include "views/info.h"
 #include "views/tactical.h"
 
@@ -30,7 +24,7 @@ using namespace plat;
 
 namespace {
 
-constexpr int View = 375;
+using benchscreen::View;
 
 // A renderer by its driver name and a window scale; a whole-texture copy and present per iteration.
 void BM_RenderCopyWholeTexture(benchmark::State& state, const char* driver) {
@@ -90,36 +84,10 @@ struct Screen {
             return;
         }
         setHost(host.get());
-        RegisterProgramBitmaps();
-        LoadAllBitmaps(programModule());
-        if (Module* ships = loadLibrary("SHIP.DLL")) {
-            LoadShipBitmaps(ships);
-            freeLibrary(ships);
-        } else {
-            std::fprintf(stderr, "SHIP.DLL missing beside the benchmark: ships draw nothing\n");
-        }
-        addFontFile("6x10.FON", "Six By Ten");
-        CreateAllColors();
-        CreateAllFonts(nullptr);
-        InitDefaultOptions();
-        SetColors();
-        WndClass c;
-        c.name = "BenchMain";
-        c.proc = defWindowProc;
-        registerClass(c);
-        c.name = "BenchTactical";
-        c.proc = TACTICALWNDPROC;
-        registerClass(c);
-        c.name = "BenchInfo";
-        c.proc = INFOWNDPROC;
-        registerClass(c);
-        main = createWindow("BenchMain", "", StylePopup | StyleVisible, 0, 0, ScreenWidth, ScreenHeight, nullptr,
-                            nullptr, nullptr);
-        tactical = createWindow("BenchTactical", nullptr, StyleChild | StyleVisible, 1, 1, View, View, main, nullptr,
-                                nullptr);
-        info = createWindow("BenchInfo", nullptr, StyleChild | StyleVisible, 376, 271, 251, 120, main, nullptr,
-                            nullptr);
-        InitTactical();
+        benchscreen::Windows w = benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
+        main = w.main;
+        tactical = w.tactical;
+        info = w.other;
         InitInfo();
         GetShipInfo(0);
         show();

@@ -4,15 +4,10 @@
 
 #include <cstdio>
 
-#include "gfx/bitmap.h"
-#include "gfx/color.h"
-#include "gfx/font.h"
 #include "hosts/headless_host.h"
-#include "platform/font.h"
-#include "platform/resource.h"
+#include "play_screen.h"
 #include "platform/window.h"
 #include "protocol/data.h"
-#include "resources/resources.h"
 #include "settings/options.h"
 #include "views/galactic.h"
 #include "views/tactical.h"
@@ -21,7 +16,7 @@ using namespace plat;
 
 namespace {
 
-constexpr int View = 375;
+using benchscreen::View;
 
 struct Screen {
     HeadlessHost host;
@@ -32,36 +27,10 @@ struct Screen {
     Screen() {
         host.setManualClock(true);
         setHost(&host);
-        RegisterProgramBitmaps();
-        LoadAllBitmaps(programModule());
-        if (Module* ships = loadLibrary("SHIP.DLL")) {
-            LoadShipBitmaps(ships);
-            freeLibrary(ships);
-        } else {
-            std::fprintf(stderr, "SHIP.DLL missing beside the benchmark: ships draw nothing\n");
-        }
-        addFontFile("6x10.FON", "Six By Ten");
-        CreateAllColors();
-        CreateAllFonts(nullptr);
-        InitDefaultOptions();
-        SetColors();
-        WndClass c;
-        c.name = "BenchMain";
-        c.proc = defWindowProc;
-        registerClass(c);
-        c.name = "BenchTactical";
-        c.proc = TACTICALWNDPROC;
-        registerClass(c);
-        c.name = "BenchGalactic";
-        c.proc = GALACTICWNDPROC;
-        registerClass(c);
-        main = createWindow("BenchMain", "", StylePopup | StyleVisible, 0, 0, ScreenWidth, ScreenHeight, nullptr,
-                            nullptr, nullptr);
-        tactical = createWindow("BenchTactical", nullptr, StyleChild | StyleVisible, 1, 1, View, View, main, nullptr,
-                                nullptr);
-        galactic = createWindow("BenchGalactic", nullptr, StyleChild | StyleVisible, 375, 1, 251, 251, main, nullptr,
-                                nullptr);
-        InitTactical();
+        benchscreen::Windows w = benchscreen::CreatePlayScreen(GALACTICWNDPROC, {375, 1, 626, 252});
+        main = w.main;
+        tactical = w.tactical;
+        galactic = w.other;
         InitGalactic();
     }
     void pump() {
