@@ -74,7 +74,7 @@ struct Text {
 
 template <bool Comm>
 int16_t ProcessSerial(int16_t n, int16_t from, TextSink sink) {
-    Text text{Comm ? sink : nullptr, from};
+    Text text{sink, from};
     int16_t i = from;
     crossed = false;
     while (i < n && !crossed) {
