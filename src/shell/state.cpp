@@ -162,13 +162,11 @@ void PollState() {
         if (const char* why = SerialTakeLineEnd()) LineClosed(why);
         return;
     }
-    if (currentState == ST_COMM) {
-        ProcessSerialDuringComm(n);
-        InsertConsole(inbuf, n);
-    } else {
-        ProcessSerialDuringPlay(n);
-        if (currentState == ST_COMM) InsertConsole(inbuf, n);
-    }
+    // A chunk can hold both the terminal's text and the relay's packets: the
+    // framer stops where the client crosses between them, and the rest goes
+    // the new state's way. Only text, never packet bytes, reaches the console.
+    for (int16_t at = 0; at < n;)
+        at = currentState == ST_COMM ? ProcessSerialDuringComm(n, at, InsertConsole) : ProcessSerialDuringPlay(n, at);
 }
 
 void StateTimerProc(plat::Wnd*, uint16_t, uint16_t, uint32_t time) {

@@ -25,6 +25,7 @@ constexpr Rect Galactic{376, 20, 625, 268};
 constexpr Rect WarpBar{440, 326, 530, 332};
 constexpr Rect MessageStrip{2, 396, 490, 478};
 constexpr Rect MessageTop{2, 20, 490, 240};      // seen only while the message window is raised
+constexpr Rect TerminalText{10, 20, 590, 360};   // the console's rows above its bottom rule
 
 struct Shots {
     std::string dir;
@@ -53,6 +54,17 @@ int Differ(const plat::Surface& a, const plat::Surface& b, Rect r) {
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x) n += a.at(x, y) != b.at(x, y);
     return n;
+}
+// Lines of text on the white console: runs of rows with dark pixels.
+int TextLines(const plat::Surface& s, Rect r) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = r.y0; y < r.y1; ++y) {
+        bool dark = Count(s, Rect{r.x0, y, r.x1, y + 1}, [](uint32_t c) { return c != 0xFFFFFF; }) > 0;
+        lines += dark && !inLine;
+        inLine = dark;
+    }
+    return lines;
 }
 int Area(Rect r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 
@@ -148,7 +160,36 @@ TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
     EXPECT_GT(Differ(plist, b, MessageTop), 1000);
     EXPECT_EQ(RaceColoursIn(again, RaceBoxes), 4) << "after the death the entry window again";
     EXPECT_GT(White(back, Console), Area(Console) / 2) << "back at the terminal";
+    EXPECT_EQ(TextLines(back, TerminalText), TextLines(term, TerminalText) + 1)
+        << "the \"elx\" line and a fresh prompt, no packet bytes, after a game";
     if (!std::getenv("QBX_KEEP_SHOTS")) std::filesystem::remove_all(shots.dir);
+}
+
+// The relay's packets are no text: when the player leaves the entry window
+// the terminal holds the "elx" line and a fresh prompt, no packet bytes.
+TEST(EndToEnd, QuittingFromTheEntryWindowLeavesNoPacketBytesInTheTerminal) {
+    std::string dir = ::testing::TempDir() + "qbx-quit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    Shots shots{dir};
+    const std::string bin = QBX_BIN_DIR;
+    {
+        std::ofstream out(dir + "/quit.txt");
+        out << "500 alt d\n1500 text pilot\n1600 char \\r\n2000 text secret\n2100 char \\r\n"
+               "2600 shot " << dir << "/term.png\n"
+               "2700 alt n\n"                          // Start ELX
+               "5300 shot " << dir << "/entry.png\n"
+               "5400 click left 338 356\n"             // the entry window's quit box
+               "8000 shot " << dir << "/back.png\n8100 quit\n";
+    }
+    const std::string relay = "exec:" + bin + "/elxsim --seed 5 --bots 3";
+    ASSERT_EQ(RunProgram({bin + "/quillbex", "--headless", "--script", dir + "/quit.txt", "--port", "COM2=" + relay}), 0)
+        << "-2: still running after 45 s";
+    plat::Surface term = shots.get("term"), entry = shots.get("entry"), back = shots.get("back");
+    ASSERT_EQ(RaceColoursIn(entry, RaceBoxes), 4) << "the relay started";
+    ASSERT_GT(White(back, Console), Area(Console) / 2) << "back at the terminal";
+    // The prompt line became "$ elx"; after it a blank line and the new prompt.
+    EXPECT_EQ(TextLines(back, TerminalText), TextLines(term, TerminalText) + 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EndToEnd, ARealShellOnThePtyStartsTheRelay) {

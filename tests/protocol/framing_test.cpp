@@ -52,9 +52,6 @@ const FramingCase framingCases[] = {
     {"terminal: a header byte taken as a wrong length hides the packet after it",
      {{C, {0xF2, 0xF2, 0x03, 0x01, 0x02, 0x03}}}, {}},
     {"terminal: other packet types are text", {{C, {0xE3, 0x05, 0xE8, 0x02, 0x61, 0x62, 0xF3, 0x00}}}, {}},
-    {"terminal: the rest of the chunk after the entry packet is still filtered",
-     {{C, {0xF2, 0x03, 0x21, 0x30, 0xB0, 0xE8, 0x01, 0x41}}},
-     {{"SetState", {0x03, 0x21, 0x30, 0xB0, 0xFF}}, {"RefreshEntry", {0x03, 0x21, 0x30, 0xB0, 0xFF}}}},
     {"a payload begun in play is finished by the terminal framer with its own type",
      {{P, {0xE8, 0x02, 0x61}}, {C, {0x62}}}, {{"InsertMessage", {0x02, 0x61, 0x62, 0xFF}}}},
     {"a length still awaited after a switch to the terminal meets its length test",
@@ -114,6 +111,55 @@ TEST_F(FramingTest, AnyChunkingGivesTheSameCalls) {
         for (size_t i = 0; i < whole.size(); i++) {
             EXPECT_EQ(calls()[i].name, whole[i].name);
             EXPECT_EQ(calls()[i].bytes, whole[i].bytes);
+        }
+    }
+}
+
+Bytes* textSeen;
+void SeeText(const uint8_t* bytes, int16_t count) { textSeen->insert(textSeen->end(), bytes, bytes + count); }
+
+// Feeds the stream in two chunks cut at `cut` to the framer of the state the
+// client starts in; returns the stream position where that framer handed
+// the rest of its chunk back (the stream's size if it never did).
+size_t FeedCut(const Bytes& stream, size_t cut, int16_t state, Bytes& text) {
+    setClientState(state);
+    textSeen = &text;
+    size_t done = 0;
+    for (Bytes chunk : {Bytes(stream.begin(), stream.begin() + long(cut)), Bytes(stream.begin() + long(cut), stream.end())}) {
+        if (!chunk.empty()) std::memcpy(inbuf, chunk.data(), chunk.size());
+        const int16_t n = int16_t(chunk.size());
+        const int16_t took = state == ST_COMM ? ProcessSerialDuringComm(n, 0, SeeText) : ProcessSerialDuringPlay(n);
+        done += size_t(took);
+        if (took < n || (GetState() == ST_COMM) != (state == ST_COMM)) return done;
+    }
+    return done;
+}
+
+TEST_F(FramingTest, CutAnywhereTheFramerStopsWhereTheClientCrossesAndPassesOnlyText) {
+    const Bytes entry = Pkt(18, {0x21, 0x30, 0xB0});
+    const Bytes quits = Cat({Pkt(19, {}), Pkt(19, {}), Pkt(19, {}), Pkt(19, {})});
+    struct Case {
+        const char* what;
+        int16_t state;
+        Bytes stream;
+        size_t stop;  // where the rest of the stream is no longer this framer's
+        Bytes text;   // what the terminal framer passed on
+    };
+    const Case cases[] = {
+        {"text around an entry packet", ST_COMM, Cat({{'o', 'k'}, entry, {'A', 0xE8, 0x01, 'B'}}), 7, {'o', 'k'}},
+        {"a wrong length: header and length are text", ST_COMM, {'a', 0xF2, 0x05, 'b', 0xF2, 0x02}, 6,
+         {'a', 0xF2, 0x05, 'b', 0xF2, 0x02}},
+        {"other packets in the terminal are text", ST_COMM, {0xE3, 0x02, 0xE8, 0x01, 'x'}, 5, {0xE3, 0x02, 0xE8, 0x01, 'x'}},
+        {"the fourth quit hands the rest to the terminal", ST_PLAY,
+         Cat({Pkt(8, {'h', 'i'}), Pkt(16, {}), entry, quits, {'$', ' '}}), 19, {}},
+    };
+    for (const Case& c : cases) {
+        for (size_t cut = 0; cut <= c.stream.size(); cut++) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", cut at " << cut);
+            resetAll();
+            Bytes text;
+            EXPECT_EQ(FeedCut(c.stream, cut, c.state, text), c.stop);
+            EXPECT_EQ(text, c.text);
         }
     }
 }

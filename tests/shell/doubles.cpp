@@ -22,6 +22,7 @@ namespace shelltest {
 std::vector<uint8_t> pendingChunk;
 int16_t pollResult = 0;
 int16_t stateAfterFraming = -1;
+int16_t switchAt = 0;
 std::vector<std::vector<uint8_t>> consoleChunks;
 
 void resetDoubles() {
@@ -29,6 +30,7 @@ void resetDoubles() {
     pendingChunk.clear();
     pollResult = 0;
     stateAfterFraming = -1;
+    switchAt = 0;
     consoleChunks.clear();
 }
 
@@ -36,9 +38,19 @@ using qbxtest::record;
 
 static void recordMs(const char* name, uint32_t ms) { record(std::string(name) + "(" + std::to_string(ms) + ")"); }
 
-static void frame(const char* name, int16_t n) {
-    record(std::string(name) + "(" + std::to_string(n) + ")");
-    if (stateAfterFraming >= 0) SetState(stateAfterFraming);
+// Takes inbuf[from, n) and, if the switch falls in it, stops there as the
+// real framer does after the packet that moves the client; the terminal
+// framer passes what it took on as text.
+static int16_t frame(const char* name, int16_t n, int16_t from, TextSink text) {
+    record(std::string(name) + "(" + std::to_string(from) + ".." + std::to_string(n) + ")");
+    int16_t to = n;
+    if (stateAfterFraming >= 0 && switchAt >= from && switchAt < n) {
+        to = switchAt;
+        SetState(stateAfterFraming);
+        stateAfterFraming = -1;
+    }
+    if (text && to > from) text(inbuf + from, int16_t(to - from));
+    return to;
 }
 
 }  // namespace shelltest
@@ -76,8 +88,10 @@ void ResetFraming() { record("ResetFraming"); }
 void ResetConsoleParser() { record("ResetConsoleParser"); }
 int16_t QuitCount;
 void PrintMessage(const char* format, ...) { record(std::string("PrintMessage ") + format); }
-void ProcessSerialDuringComm(int16_t n) { shelltest::frame("ProcessSerialDuringComm", n); }
-void ProcessSerialDuringPlay(int16_t n) { shelltest::frame("ProcessSerialDuringPlay", n); }
+int16_t ProcessSerialDuringComm(int16_t n, int16_t from, TextSink text) {
+    return shelltest::frame("ProcessSerialDuringComm", n, from, text);
+}
+int16_t ProcessSerialDuringPlay(int16_t n, int16_t from) { return shelltest::frame("ProcessSerialDuringPlay", n, from, nullptr); }
 void InsertConsole(const uint8_t* bytes, int16_t count) {
     record("InsertConsole(" + std::to_string(count) + ")");
     shelltest::consoleChunks.emplace_back(bytes, bytes + count);

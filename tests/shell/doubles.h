@@ -19,6 +19,8 @@ extern std::vector<uint8_t> pendingChunk;
 extern int16_t pollResult;  // used when pendingChunk is empty
 // State the framer doubles switch to while processing a chunk (-1: none).
 extern int16_t stateAfterFraming;
+// Where in the chunk that switch happens (the framer stops there).
+extern int16_t switchAt;
 // The bytes InsertConsole received, one entry per call.
 extern std::vector<std::vector<uint8_t>> consoleChunks;
 

@@ -136,21 +136,23 @@ TEST_F(StateTest, FirstRequestForInitCounts) {
     EXPECT_EQ(visibility(), "v........v");
 }
 
-TEST_F(StateTest, PollHandsWholeChunksOn) {
+TEST_F(StateTest, PollSplitsChunksWhereTheClientCrossesBetweenTerminalAndGame) {
     struct Case {
         int16_t state;
-        int16_t switchTo;  // what the framer does with the chunk
+        int16_t switchTo;  // what the framer's packet does, at byte 5
         std::vector<std::string> calls;
-        bool toConsole;
+        std::vector<std::vector<uint8_t>> console;
     };
-    const std::vector<uint8_t> chunk = {'l', 'o', 'g', 0xE0 + 18, 1, 0, 0xFF, 'x'};
-    const std::string n = std::to_string(chunk.size());
+    const std::vector<uint8_t> chunk = {'l', 'o', 'g', 'i', 'n', 'x', 'y', 'z'};
+    const std::vector<uint8_t> before(chunk.begin(), chunk.begin() + 5), after(chunk.begin() + 5, chunk.end());
     const std::vector<Case> cases = {
-        {ST_COMM, -1, {"ProcessSerialDuringComm(" + n + ")", "InsertConsole(" + n + ")"}, true},
-        {ST_COMM, ST_ENTER, {"ProcessSerialDuringComm(" + n + ")", "InsertConsole(" + n + ")"}, true},
-        {ST_PLAY, -1, {"ProcessSerialDuringPlay(" + n + ")"}, false},
-        {ST_ENTER, -1, {"ProcessSerialDuringPlay(" + n + ")"}, false},
-        {ST_PLAY, ST_COMM, {"ProcessSerialDuringPlay(" + n + ")", "InsertConsole(" + n + ")"}, true},
+        {ST_COMM, -1, {"ProcessSerialDuringComm(0..8)", "InsertConsole(8)"}, {chunk}},
+        // The framer took the rest after the entry packet; none of it is text.
+        {ST_COMM, ST_ENTER, {"ProcessSerialDuringComm(0..8)", "InsertConsole(5)", "ProcessSerialDuringPlay(5..8)"}, {before}},
+        {ST_PLAY, -1, {"ProcessSerialDuringPlay(0..8)"}, {}},
+        {ST_ENTER, -1, {"ProcessSerialDuringPlay(0..8)"}, {}},
+        // After the last quit packet the chunk is the terminal's again.
+        {ST_PLAY, ST_COMM, {"ProcessSerialDuringPlay(0..8)", "ProcessSerialDuringComm(5..8)", "InsertConsole(3)"}, {after}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "state " << c.state << " switch " << c.switchTo);
@@ -159,15 +161,13 @@ TEST_F(StateTest, PollHandsWholeChunksOn) {
         consoleChunks.clear();
         pendingChunk = chunk;
         stateAfterFraming = c.switchTo;
+        switchAt = 5;
         PollState();
         std::vector<std::string> seen;
         for (const std::string& call : calls)
             if (call.rfind("Process", 0) == 0 || call.rfind("InsertConsole", 0) == 0) seen.push_back(call);
         EXPECT_EQ(seen, c.calls);
-        if (c.toConsole) {
-            ASSERT_EQ(consoleChunks.size(), 1u);
-            EXPECT_EQ(consoleChunks[0], chunk);
-        }
+        EXPECT_EQ(consoleChunks, c.console);
     }
     stateAfterFraming = -1;
     for (int16_t nothing : {int16_t(0), int16_t(-3)}) {
