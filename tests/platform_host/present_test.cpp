@@ -88,7 +88,10 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
     setenv("DISPLAY", x.display().c_str(), 1);
     for (int scale : {1, 2, 3}) {
         std::string error;
-        std::unique_ptr<SdlHost> host = SdlHost::create(scale, error);
+        std::unique_ptr<SdlHost> host;
+        // A server just started on a machine packed with tests can turn the first
+        // connection away; a few tries, within a bound.
+        waitFor([&] { return (host = SdlHost::create(scale, error)) != nullptr; }, 3000);
         ASSERT_TRUE(host) << error;
         host->setTitle(probeTitle().c_str());
         Surface screen = pattern(0);

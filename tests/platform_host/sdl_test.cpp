@@ -184,7 +184,10 @@ TEST(SdlHostUnderXvfb, ABeepWithoutASoundDeviceDoesNotTryAgain) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::string error;
-    std::unique_ptr<SdlHost> host = SdlHost::create(1, error);
+    std::unique_ptr<SdlHost> host;
+    // A server just started on a machine packed with tests can turn the first
+    // connection away; a few tries, within a bound.
+    waitFor([&] { return (host = SdlHost::create(1, error)) != nullptr; }, 3000);
     ASSERT_TRUE(host) << error;
     host->beep();  // the folder is missing: the device cannot open
     std::filesystem::create_directories(folder);
