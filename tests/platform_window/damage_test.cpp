@@ -47,6 +47,18 @@ struct Damage : WindowTest {
         ev.key = k;
         push(ev);
     }
+    // A whole-box present, then a change 5 ms into the same 16 ms frame;
+    // returns the number of presents after the first.
+    int changeWithinTheFrame() {
+        fake.frame = 16;
+        fake.now = 7000;
+        invalidate(box, nullptr, true);
+        show();
+        fake.now = 7005;
+        Rect part{0, 0, 5, 5};
+        invalidate(box, &part, true);
+        return fake.presents;
+    }
     Rect presentedArea() const {
         Rect all;
         for (const Rect& r : fake.changed) all = unite(all, r);
@@ -125,14 +137,7 @@ TEST_F(Damage, NothingVisibleChangedPresentsNothing) {
 }
 
 TEST_F(Damage, AtMostOnePresentPerDisplayedFrame) {
-    fake.frame = 16;
-    fake.now = 7000;
-    invalidate(box, nullptr, true);
-    show();
-    int presents = fake.presents;
-    fake.now = 7005;
-    Rect part{0, 0, 5, 5};
-    invalidate(box, &part, true);
+    const int presents = changeWithinTheFrame();
     show();
     EXPECT_EQ(fake.presents, presents) << "held back to the next frame";
     EXPECT_EQ(fake.lastDeadline, 7016u) << "the wait ends when the frame is due";
@@ -144,14 +149,7 @@ TEST_F(Damage, AtMostOnePresentPerDisplayedFrame) {
 }
 
 TEST_F(Damage, PresentNowShowsAChangeWithinTheSameFrame) {
-    fake.frame = 16;
-    fake.now = 7000;
-    invalidate(box, nullptr, true);
-    show();
-    int presents = fake.presents;
-    fake.now = 7005;
-    Rect part{0, 0, 5, 5};
-    invalidate(box, &part, true);
+    const int presents = changeWithinTheFrame();
     pump();
     presentNow();
     EXPECT_EQ(fake.presents, presents + 1) << "a program about to end shows its last state";
