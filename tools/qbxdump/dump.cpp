@@ -8,30 +8,10 @@ namespace {
 
 constexpr size_t MessageMax = 300;  // a client message longer than this has lost its end byte
 
-std::string Escaped(const std::string& bytes) {
-    std::string s = "\"";
-    for (unsigned char c : bytes) {
-        switch (c) {
-        case '\r': s += "\\r"; break;
-        case '\n': s += "\\n"; break;
-        case '\t': s += "\\t"; break;
-        case 0x1B: s += "\\e"; break;
-        case '\\': s += "\\\\"; break;
-        case '"': s += "\\\""; break;
-        default:
-            if (c >= 0x20 && c < 0x7F) {
-                s += char(c);
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                s += hex;
-            }
-        }
-    }
-    return s + "\"";
-}
-
-std::string Json(const std::string& bytes) {
+// Bytes in double quotes: printable ASCII as it is, a quote or a backslash
+// behind a backslash, and any other byte as `escape` spells it.
+template <typename Escape>
+std::string Quoted(const std::string& bytes, Escape escape) {
     std::string s = "\"";
     for (unsigned char c : bytes) {
         if (c == '"' || c == '\\') {
@@ -40,12 +20,35 @@ std::string Json(const std::string& bytes) {
         } else if (c >= 0x20 && c < 0x7F) {
             s += char(c);
         } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            s += hex;
+            s += escape(c);
         }
     }
     return s + "\"";
+}
+
+// For a reader: the common control characters by name, the rest in hex.
+std::string Escaped(const std::string& bytes) {
+    return Quoted(bytes, [](unsigned char c) -> std::string {
+        switch (c) {
+        case '\r': return "\\r";
+        case '\n': return "\\n";
+        case '\t': return "\\t";
+        case 0x1B: return "\\e";
+        default: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            return hex;
+        }
+        }
+    });
+}
+
+std::string Json(const std::string& bytes) {
+    return Quoted(bytes, [](unsigned char c) -> std::string {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", c);
+        return hex;
+    });
 }
 
 std::string Hex(const uint8_t* bytes, int n) {
