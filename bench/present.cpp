@@ -24,8 +24,6 @@ using namespace plat;
 
 namespace {
 
-using benchscreen::View;
-
 // A renderer by its driver name and a window scale; a whole-texture copy and present per iteration.
 void BM_RenderCopyWholeTexture(benchmark::State& state, const char* driver) {
     int scale = int(state.range(0));
@@ -72,9 +70,6 @@ BENCHMARK(BM_HostPresentWholeScreen)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUT
 // The play screen's views on the SDL host at scale 2.
 struct Screen {
     std::unique_ptr<SdlHost> host;
-    Wnd* main = nullptr;
-    Wnd* tactical = nullptr;
-    Wnd* info = nullptr;
 
     Screen() {
         std::string error;
@@ -84,10 +79,7 @@ struct Screen {
             return;
         }
         setHost(host.get());
-        benchscreen::Windows w = benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
-        main = w.main;
-        tactical = w.tactical;
-        info = w.other;
+        benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
         InitInfo();
         GetShipInfo(0);
         show();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 #include <string>
 #include <vector>
 

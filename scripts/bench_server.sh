@@ -9,7 +9,7 @@ seconds=${1:-60}
 players=${2:-16}
 build=${BUILD:-build}
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j6 --target elxsim elxcrowd >/dev/null
+cmake --build "$build" -j "$(scripts/jobs.sh)" --target elxsim elxcrowd >/dev/null
 
 log=$(mktemp)
 "$build/bin/elxsim" --listen 127.0.0.1:0 --bots 20 --max-players "$players" 2>"$log" &

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 DISPLAY_NUMBER=${QBX_DISPLAY:-:299}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j6 --target bench_present shipdll >/dev/null
+cmake --build "$BUILD" -j "$(scripts/jobs.sh)" --target bench_present shipdll >/dev/null
 work="$(mktemp -d)"
 Xvfb "$DISPLAY_NUMBER" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j6 --target quillbex elxsim shipdll >/dev/null
+cmake --build "$BUILD" -j "$(scripts/jobs.sh)" --target quillbex elxsim shipdll >/dev/null
 bin="$(pwd)/$BUILD/bin"
 work="$(mktemp -d)"
 pids=()

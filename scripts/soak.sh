@@ -10,7 +10,7 @@ build="${QBX_SOAK_BUILD:-build-asan}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQBX_SANITIZE=ON -DQBX_USE_DEBUG=ON -DQBX_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillbex elxsim shipdll
+cmake --build "$build" -j "$(scripts/jobs.sh)" --target quillbex elxsim shipdll
 bin="$(pwd)/$build/bin"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -140,6 +140,14 @@ void Battle::SpawnBot(int slot) {
     changedPlayers_ |= 1u << slot;
 }
 
+// A bot flies in afresh, under a name drawn anew, and everyone is told.
+void Battle::BringInBot(int slot) {
+    Ship& s = ships_[size_t(slot)];
+    s.name = botNames[Rand(20)];
+    SpawnBot(slot);
+    Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(slot) + "(" + s.name + ") joins the " + teamName[s.race]);
+}
+
 int Battle::RaceCount(int race) const {
     return int(std::count_if(ships_.begin(), ships_.end(), [race](const Ship& s) { return s.present && s.race == race; }));
 }
@@ -245,10 +253,7 @@ void Battle::KeepBots() {
     if (bots > botTarget_) {
         Dismiss(away >= 0 ? away : flying);
     } else if (bots < botTarget_ && free >= 0) {
-        ships_[size_t(free)].name = botNames[Rand(20)];
-        SpawnBot(free);
-        Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(free) + "(" + ships_[size_t(free)].name + ") joins the " +
-                                     teamName[ships_[size_t(free)].race]);
+        BringInBot(free);
     }
 }
 
@@ -296,9 +301,7 @@ void Battle::Step() {
     for (int i = 0; i < SlotCount; ++i) {
         Ship& s = ships_[size_t(i)];
         if (s.bot && !s.present && s.awayTicks > 0 && --s.awayTicks == 0) {
-            s.name = botNames[Rand(20)];
-            SpawnBot(i);
-            Tell(KIND_ALL, AllSlots, "GOD->ALL  " + Label(i) + "(" + s.name + ") joins the " + teamName[s.race]);
+            BringInBot(i);
         } else if (s.bot && s.present && !s.alive && --s.respawn <= 0) {
             SpawnBot(i);
         }

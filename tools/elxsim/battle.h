@@ -122,6 +122,7 @@ public:
 
 private:
     void SpawnBot(int slot);
+    void BringInBot(int slot);
     void KeepBots();
     int ClaimSlot();
     void Vacate(int slot);

@@ -124,11 +124,11 @@ void measureIdle(const Line& line, double seconds) {
     std::printf("idle: %.3f%% of one core over %.1f s\n", 100.0 * (cpuSeconds() - cpu0) / wall, wall);
 }
 
-void report(const char* what, int samples, std::vector<double>& delays) {
+void report(const char* what, std::vector<double>& delays) {
     std::sort(delays.begin(), delays.end());
     auto pct = [&](double p) { return delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))]; };
-    std::printf("%s over %d samples: p50 %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", what, samples, pct(0.50),
-                pct(0.90), pct(0.99), delays.back());
+    std::printf("%s over %zu samples: p50 %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", what, delays.size(),
+                pct(0.50), pct(0.90), pct(0.99), delays.back());
 }
 
 // Packets of 64 bytes at the relay's pace, 100 ms apart give or take 50,
@@ -152,7 +152,7 @@ void measurePresent(const Line& line, Wnd* view, int samples) {
         while (timed.presentedAt == 0) turn(line);
         delays.push_back(double(timed.presentedAt - sent) / 1000.0);
     }
-    report("packet to present", samples, delays);
+    report("packet to present", delays);
     setHost(timed.inner());
 }
 
@@ -183,7 +183,7 @@ void measureLatency(const Line& line, int samples) {
     }
     stop = true;
     writer.join();
-    report("byte to read", samples, delays);
+    report("byte to read", delays);
 }
 
 }  // namespace
