@@ -6,6 +6,7 @@
 #include "menu/program.h"
 #include "link/serial.h"
 #include "protocol/data.h"
+#include "support/desktop.h"
 #include "text/mess.h"
 
 namespace qbxprogram {
@@ -225,8 +226,7 @@ TEST_F(MenuTest, ExitWithChangedOptionsAsks) {
     });
     then([expectQuestion] { expectQuestion(plat::IdYes); });
     Run();
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = qbxtest::readAll(file);
     ASSERT_EQ(bytes.size(), sizeof(Options));
     EXPECT_EQ(bytes[size_t('q')], 't');
 }

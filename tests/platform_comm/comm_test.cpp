@@ -232,7 +232,16 @@ TEST_F(CommPty, AGoneFarSideIsAHangupAndLeavesTheWait) {
     EXPECT_TRUE(commError(id, nullptr) & CommErrHangup);
 }
 
-TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
+// COM1 and the exec: terminal go back to their defaults after each test, failed or not.
+class CommExec : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setExecTerminal("xterm");
+        setPortDevice("COM1", "/dev/ttyS0");
+    }
+};
+
+TEST_F(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
     std::string pidFile =
         (std::filesystem::temp_directory_path() / ("qbxcomm_" + std::to_string(getpid()) + ".pid")).string();
     std::string device = "exec:stty raw -echo; echo $$ > " + pidFile + "; printf ready; exec cat";
@@ -256,12 +265,11 @@ TEST(CommExec, CommandCarriesBytesBothWaysAndEndsOnClose) {
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     std::remove(pidFile.c_str());
-    setPortDevice("COM1", "/dev/ttyS0");
 }
 
 // As under a terminal emulator: the screen's size, the TERM asked for, and
 // the kernel's ordinary line modes, which setting the line's rate keeps.
-TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
+TEST_F(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
     setExecTerminal("vt100");
     ASSERT_TRUE(
         setPortDevice("COM1",
@@ -278,12 +286,10 @@ TEST(CommExec, CommandSeesTheScreenSizeTermAndOrdinaryModes) {
     const std::string expected = "go\r\n[vt100|24 80|icanon echo ]";
     EXPECT_EQ(receive(id, expected.size()), expected);
     EXPECT_EQ(closeComm(id), 0);
-    setExecTerminal("xterm");
-    setPortDevice("COM1", "/dev/ttyS0");
 }
 
 // The port is flushed when it opens; a command may have printed its prompt by then.
-TEST(CommExec, FlushingKeepsWhatTheCommandWrote) {
+TEST_F(CommExec, FlushingKeepsWhatTheCommandWrote) {
     ASSERT_TRUE(setPortDevice("COM1", "exec:printf 'ready\\n'; exec cat"));
     int16_t id = openComm("COM1", InQueue, OutQueue);
     ASSERT_GE(id, 0);
@@ -296,10 +302,9 @@ TEST(CommExec, FlushingKeepsWhatTheCommandWrote) {
     EXPECT_EQ(flushComm(id, FlushTransmit), 0);
     EXPECT_EQ(receive(id, 7), "ready\r\n");
     EXPECT_EQ(closeComm(id), 0);
-    setPortDevice("COM1", "/dev/ttyS0");
 }
 
-TEST(CommExec, ACommandThatEndsHangsUpAfterItsLastBytes) {
+TEST_F(CommExec, ACommandThatEndsHangsUpAfterItsLastBytes) {
     ASSERT_TRUE(setPortDevice("COM1", "exec:printf bye"));
     int16_t id = openComm("COM1", InQueue, OutQueue);
     ASSERT_GE(id, 0);
@@ -308,7 +313,6 @@ TEST(CommExec, ACommandThatEndsHangsUpAfterItsLastBytes) {
     EXPECT_TRUE(hangupReported(id));
     EXPECT_FALSE(waitFdsHave(id));
     EXPECT_EQ(closeComm(id), 0);
-    setPortDevice("COM1", "/dev/ttyS0");
 }
 
 TEST(CommTcp, ConnectionCarriesBytesBothWaysAndSeesThePeerGo) {

@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "platform/menu.h"
 #include "platform/window_internal.h"
+#include "support/events.h"
 
 namespace plat {
 bool operator==(const Rect& a, const Rect& b) {
@@ -41,12 +42,7 @@ struct Damage : WindowTest {
         Message m;
         peekMessage(&m, true);
     }
-    void key(uint16_t k) {
-        HostEvent ev;
-        ev.type = HostEvent::KeyDown;
-        ev.key = k;
-        push(ev);
-    }
+    void key(uint16_t k) { push(qbxtest::keyEvent(HostEvent::KeyDown, k)); }
     // A whole-box present, then a change 5 ms into the same 16 ms frame;
     // returns the number of presents after the first.
     int changeWithinTheFrame() {

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -16,6 +15,7 @@
 #include "shell/quillbex.h"
 #include "shell/state.h"
 #include "shell_fixture.h"
+#include "support/desktop.h"
 #include "support/events.h"
 
 namespace shelltest {
@@ -254,8 +254,7 @@ TEST(StartupWithAFileMissing, ShowsItsBox) {
                                 " timeout 120 ./test_shell --gtest_also_run_disabled_tests "
                                 "--gtest_filter=StartupChild.DISABLED_WithAFileMissing > child.log 2>&1";
         int status = std::system(cmd.c_str());
-        std::ifstream log(dir / "child.log");
-        std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        const std::string output = qbxtest::readAll((dir / "child.log").string());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         EXPECT_TRUE(fs::exists(shot));

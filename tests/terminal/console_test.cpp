@@ -159,6 +159,19 @@ protected:
         const plat::Point p = TextCell(row, 0);
         return Mismatches(Screen(), p.x, p.y, Rendered(text));
     }
+    // Has the console take what the port received, as the idle poll does,
+    // until done holds or five seconds pass.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            const int16_t n = SerialPoll();
+            if (n > 0) InsertConsole(inbuf, n);
+            if (n <= 0) poll(nullptr, 0, 10);
+            qbxtest::pumpMessages();
+        }
+        return true;
+    }
 
     qbxtest::HeadlessSession session_;
     qbxtest::PtyPair line_;
@@ -279,19 +292,6 @@ class ConsoleWithShell : public Console {
 protected:
     std::string PortDevice() override {
         return "exec:stty sane rows 24 cols 80; TERM=vt100 PS1='$ ' ENV= exec sh -i";
-    }
-    // Has the console take what the port received, as the idle poll does,
-    // until done holds or five seconds pass.
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            const int16_t n = SerialPoll();
-            if (n > 0) InsertConsole(inbuf, n);
-            if (n <= 0) poll(nullptr, 0, 10);
-            qbxtest::pumpMessages();
-        }
-        return true;
     }
 };
 
@@ -494,21 +494,11 @@ protected:
 TEST_F(ModernConsoleWithShell, ShellSeesAnXtermOfTheScreensSizeAndEchoes) {
     SerialClose();
     SerialOpen();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    auto runUntil = [&](const std::function<bool()>& done) {
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            const int16_t n = SerialPoll();
-            if (n > 0) InsertConsole(inbuf, n);
-            if (n <= 0) poll(nullptr, 0, 10);
-            qbxtest::pumpMessages();
-        }
-        return done();
-    };
-    ASSERT_TRUE(runUntil([this] { return ViewRow(0) == "$"; })) << ViewRow(0);
+    ASSERT_TRUE(RunUntil([this] { return ViewRow(0) == "$"; })) << ViewRow(0);
     Type("echo $TERM $(stty size)");
     Key(plat::KeyReturn);
     // The line's own echo shows the command; no stair-steps: each line starts at the left.
-    ASSERT_TRUE(runUntil([this] { return ViewRow(2) == "$"; })) << ViewRow(0) << "\n" << ViewRow(1);
+    ASSERT_TRUE(RunUntil([this] { return ViewRow(2) == "$"; })) << ViewRow(0) << "\n" << ViewRow(1);
     EXPECT_EQ(ViewRow(0), "$ echo $TERM $(stty size)");
     EXPECT_EQ(ViewRow(1), "xterm 24 80");
 }

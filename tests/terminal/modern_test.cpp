@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless_host.h"
 #include "link/vtemu.h"
 #include "link/vtmodern.h"
-#include "platform/host.h"
+#include "support/headless.h"
 
 namespace {
 
@@ -116,18 +115,13 @@ const std::vector<std::string> Stray = {"[?", "\x1b", "]0;", "2004", "title", "(
 
 class Streams : public ::testing::TestWithParam<StreamCase> {
 protected:
-    void SetUp() override {
-        plat::setHost(&host_);
-        host_.setManualClock(true);
-    }
-    void TearDown() override { plat::setHost(nullptr); }
     void ExpectNothingStray(const StreamCase& sc, size_t at) {
         const std::string screen = ViewScreen();
         for (const std::vector<std::string>* texts : {&Stray, &sc.hidden})
             for (const std::string& s : *texts)
                 EXPECT_EQ(screen.find(s), std::string::npos) << s << " at " << at << "\n" << screen;
     }
-    plat::HeadlessHost host_;
+    qbxtest::HeadlessSession session_;
 };
 
 // The modern terminal takes reads of one byte, seven and a whole receive
@@ -140,7 +134,7 @@ TEST_P(Streams, ScreenMatchesTheReferenceThroughout) {
     for (const size_t read : {size_t(1), size_t(7), size_t(4096)}) {
         SCOPED_TRACE("reads of " + std::to_string(read));
         VmInit();
-        host_.beeps = 0;
+        session_.host().beeps = 0;
         Reference ref;
         constexpr size_t Checkpoint = 350;
         for (size_t at = 0; at < bytes.size();) {
@@ -153,7 +147,7 @@ TEST_P(Streams, ScreenMatchesTheReferenceThroughout) {
         }
         const std::string screen = ViewScreen();
         for (const std::string& s : sc.shown) EXPECT_NE(screen.find(s), std::string::npos) << s << "\n" << screen;
-        EXPECT_EQ(host_.beeps, sc.beeps);
+        EXPECT_EQ(session_.host().beeps, sc.beeps);
     }
 }
 
