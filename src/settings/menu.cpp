@@ -35,7 +35,6 @@ enum : uint16_t {
 int16_t receiveWarnings;
 int16_t receivePlayerList;
 int16_t receiveMessages;
-int16_t stripsHidden;
 bool debugMenuAsked;
 
 // The receive commands: each flips one bit of its value, shows the check mark
@@ -102,8 +101,7 @@ void Show(plat::Wnd* wnd, bool visible) {
 // The toggle follows what is seen: entering play shows the strips, so the
 // first press hides them.
 void ToggleStrips() {
-    stripsHidden = plat::isVisible(hWndInput) ? 1 : 0;
-    bool strips = stripsHidden == 0;
+    const bool strips = !plat::isVisible(hWndInput);
     Show(hWndInput, strips);
     Show(hWndWarning, strips);
     Show(hWndMisc, strips);
@@ -206,7 +204,6 @@ void InitMenu(plat::Wnd* mainWnd) {
     receiveWarnings = 1;
     receivePlayerList = 1;
     receiveMessages = 15;
-    stripsHidden = 1;
     plat::Menu* menu = plat::menuOf(mainWnd);
     SetPlayerListItem(menu, GetMessMode());
     for (const ReceiveToggle& t : kToggles) plat::checkMenuItem(menu, t.command, IsOn(t));

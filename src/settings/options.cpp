@@ -20,6 +20,8 @@ TerminalOptions terminalOptions = {TerminalMode::Classic, 0x7F};
 
 // Enough for every setting line; the rest of a longer file is not read.
 static constexpr int SettingsBytes = 1024;
+// What a file without setting lines, and a fresh set of defaults, gives.
+static constexpr TerminalOptions kDefaultTerminal = {TerminalMode::Modern, 0x7F};
 static bool terminalChosen;
 static TerminalMode chosenTerminal;
 
@@ -67,7 +69,7 @@ void InitDefaultOptions() {
     FillFirst(options.spareFlags, 6, uint8_t(1));
     options.torpClickKey = 4;
     options.phaserClickKey = 8;
-    terminalOptions = {TerminalMode::Modern, 0x7F};
+    terminalOptions = kDefaultTerminal;
     optionsHaveChanged = 0;
 }
 
@@ -91,7 +93,7 @@ static void TakeSetting(const std::string& key, const std::string& value) {
 
 // The lines after the record; a file without them means the defaults.
 static void ReadSettingLines(int handle) {
-    terminalOptions = {TerminalMode::Modern, 0x7F};
+    terminalOptions = kDefaultTerminal;
     char buffer[SettingsBytes];
     const int count = plat::fileRead(handle, buffer, sizeof buffer);
     const std::string rest(buffer, size_t(std::max(count, 0)));
@@ -111,7 +113,6 @@ static std::string SettingLines() {
     if (terminalOptions.backspace == 0x08) lines += "Backspace=BS\n";
     return lines;
 }
-
 
 // A number field of the record and the values the dialogs and prompts can
 // give it: low..high, or with bothEnds only low or high (the click keys).
