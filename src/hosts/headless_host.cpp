@@ -33,7 +33,6 @@ HeadlessHost::HeadlessHost() : startUs_(realUs()) {}
 void HeadlessHost::present(const Surface& screen, const Rect* changed, int count) {
     ++presents;
     copyChanged(lastFrame, screen, changed, count);
-    lastChanged.assign(changed, changed + count);
 }
 
 uint32_t HeadlessHost::nowMs() { return manual_ ? manualNow_ : uint32_t((realUs() - startUs_) / 1000); }

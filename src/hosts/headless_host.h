@@ -2,7 +2,6 @@
 // a clock that is real by default and can be driven by tests.
 #pragma once
 #include <deque>
-#include <vector>
 
 #include "hosts/script.h"
 #include "platform/host.h"
@@ -44,7 +43,6 @@ public:
     const CursorImage* cursor = nullptr;
     int presents = 0;
     Surface lastFrame;  // the screen as last presented
-    std::vector<Rect> lastChanged;  // what that present changed
 
 private:
     void feedScript();

@@ -414,7 +414,6 @@ struct SdlHost::Impl {
 };
 
 std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window's pixels in shared memory with the X server: otherwise SDL

@@ -77,10 +77,6 @@ bool loadSteps(const AppOptions& opts, std::vector<ScriptStep>& steps) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // One line of --help and one way to take the option. A switch has no value
 // name; an option with one takes the next argument or the text after '='.
 struct OptionDef {

@@ -322,8 +322,7 @@ void fillTextBackground(Dc* dc, int x, int y, int width) {
 }
 
 // Returns the pen position after the glyph.
-int plotGlyph(Dc* dc, int x, int y, uint32_t c) {
-    const Glyph& g = glyph(dc->font, c);
+int plotGlyph(Dc* dc, int x, int y, const Glyph& g) {
     const int baseline = y + dc->font->metrics.ascent;
     if (!g.mask.empty()) plotMask(dc, x + g.left, baseline - g.top, g.mask.data(), g.width, g.rows, dc->text);
     return x + g.advance;
@@ -334,7 +333,7 @@ int plotGlyph(Dc* dc, int x, int y, uint32_t c) {
 void textOut(Dc* dc, int x, int y, const char* text, int count) {
     if (!dc || !dc->font || !text || count <= 0) return;
     fillTextBackground(dc, x, y, textExtent(dc, text, count).cx);
-    for (int i = 0; i < count; ++i) x = plotGlyph(dc, x, y, uint8_t(text[i]));
+    for (int i = 0; i < count; ++i) x = plotGlyph(dc, x, y, glyph(dc->font, uint8_t(text[i])));
 }
 
 bool fontHasChar(Font* font, uint32_t codePoint) {
@@ -343,8 +342,9 @@ bool fontHasChar(Font* font, uint32_t codePoint) {
 
 void textOutChar(Dc* dc, int x, int y, uint32_t codePoint) {
     if (!dc || !dc->font) return;
-    fillTextBackground(dc, x, y, glyph(dc->font, codePoint).advance);
-    plotGlyph(dc, x, y, codePoint);
+    const Glyph& g = glyph(dc->font, codePoint);
+    fillTextBackground(dc, x, y, g.advance);
+    plotGlyph(dc, x, y, g);
 }
 
 TextMetrics textMetrics(Dc* dc) { return dc && dc->font ? dc->font->metrics : TextMetrics{}; }

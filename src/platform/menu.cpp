@@ -50,6 +50,9 @@ struct Level {
     Menu* menu = nullptr;
     Rect rect;  // on the screen
     int hover = -1;
+    // The popup as drawn, kept while nothing on it changes: the screen is
+    // composed one damaged rectangle at a time, and several may cross it.
+    Surface image{};
 };
 
 struct Tracking {
@@ -189,13 +192,18 @@ void drawItem(Dc* dc, const MenuItem& item, bool hover, bool arrows, int fontHei
     if (item.kind == MenuKind::Popup) drawArrow(dc, r.right - ArrowColumn + 2, r.top + (r.height() - 7) / 2, &front);
 }
 
-// Before and after each change to the open popups: their area is to be composed again.
+// Before and after each change to the open popups: their area is to be
+// composed again, and they are to be drawn again.
 void damageOpenMenus() {
-    for (int l = 0; l < track.depth; ++l) damageScreen(track.levels[l].rect);
+    for (int l = 0; l < track.depth; ++l) {
+        damageScreen(track.levels[l].rect);
+        track.levels[l].image = Surface();
+    }
 }
 
-void drawPopup(Surface& screen, const Level& level, const Rect& clip) {
-    Surface s(level.rect.width(), level.rect.height(), MenuBack);
+void renderPopup(Level& level) {
+    Surface& s = level.image;
+    s = Surface(level.rect.width(), level.rect.height(), MenuBack);
     Rect all{0, 0, s.width, s.height};
     Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, all);
     selectFont(dc, systemFont());
@@ -207,6 +215,11 @@ void drawPopup(Surface& screen, const Level& level, const Rect& clip) {
     for (int i = 0; i < level.menu->count; ++i)
         drawItem(dc, level.menu->items[i], i == level.hover, arrows, fh);
     freeDc(dc);
+}
+
+void drawPopup(Surface& screen, Level& level, const Rect& clip) {
+    if (level.image.width == 0) renderPopup(level);
+    const Surface& s = level.image;
     Rect r = intersect(intersect(level.rect, clip), Rect{0, 0, ScreenWidth, ScreenHeight});
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) screen.at(x, y) = s.at(x - level.rect.left, y - level.rect.top);
