@@ -205,13 +205,25 @@ void RepeatPrevious(int count) {
     Write(reinterpret_cast<const uint8_t*>(copies.data()), copies.size());
 }
 
-bool IsParameter(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsSeparator(uint8_t b) { return b == ';' || b == ':'; }
+// Inside a sequence's parameters the library acts on a control character
+// where it stands and passes over DEL; ESC, CAN and SUB end the sequence.
+bool IsControlWithin(uint8_t b) { return (b < 0x20 && b != Esc && b != Can && b != Sub) || b == 0x7F; }
+bool IsParameter(uint8_t b) { return IsDigit(b) || IsSeparator(b) || IsControlWithin(b); }
 
 // The repeat count: the first parameter, at least 1, no more than a line.
 int RepeatCount(const uint8_t* p, const uint8_t* end) {
     int n = 0;
-    for (; p < end && *p != ';'; ++p) n = std::min(n * 10 + (*p - '0'), int(NUM_COLUMNS));
+    for (; p < end && !IsSeparator(*p); ++p)
+        if (IsDigit(*p)) n = std::min(n * 10 + (*p - '0'), int(NUM_COLUMNS));
     return std::max(n, 1);
+}
+
+// The control characters among a sequence's parameters, acted on before it.
+void FeedControlsWithin(const uint8_t* p, const uint8_t* end) {
+    for (; p < end; ++p)
+        if (IsControlWithin(*p) && *p != 0x7F) Feed(p, 1);
 }
 
 // Keeps the rest of the read, an unfinished escape sequence, for the next
@@ -238,6 +250,7 @@ const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
         }
         if (final && *final == 'b') {
             Feed(p, size_t(esc - p));
+            FeedControlsWithin(params, final);
             RepeatPrevious(RepeatCount(params, final));
             p = final + 1;
             esc = final;

@@ -239,6 +239,13 @@ TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
         {"\xe4\xb8\xad\x1b[2b", "\u4e2d \u4e2d \u4e2d"},
         {"\x1b[78Cxy\x1b[9b", std::string(78, ' ') + "xy"},
         {"ab\x1b[1\x1b[2b", "abbb"},  // an ESC ends the sequence before it
+        // What the library passes over inside the parameters: NUL, DEL, a
+        // sub-parameter, and a control character it acts on first.
+        {std::string("\x1b[\x00" "3b" "x", 7), "x"},
+        {std::string("a\x1b[\x00" "2b", 7), "aaa"},
+        {"a\x1b[2\x7f" "b", "aaa"},
+        {"a\x1b[2:5b", "aaa"},
+        {"ab\x1b[1\x08" "b", "aa"},
         {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
     };
     for (const Case& c : cases) {
