@@ -2,7 +2,9 @@
 # Set-up, build and every test: the normal build, then the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, with the debug window on)
 # with its bounded fuzz runs (FUZZ_SECONDS each, 30 by default, all targets
-# at once). Warnings are errors in both builds. Ends with one line of totals.
+# at once, on a fixed seed so that a finding can be repeated: FUZZ_SEED, 1 by
+# default), and a GCC Release build, whose optimiser warns where the others do
+# not. Warnings are errors in every build. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -33,5 +35,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
 
-JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh build-asan
+JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} FUZZ_SEED=${FUZZ_SEED:-1} scripts/fuzz.sh build-asan
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON >/dev/null
+cmake --build build-release -j "$JOBS"
 echo "tests: $passed passed, $failed failed"

@@ -52,6 +52,11 @@ bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 // The library overruns its table of arguments on a control sequence with
 // more of them than it holds: parameters after the sixteenth go no further.
 constexpr int MaxCsiArguments = 16;
+const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A, Del = 0x7F;
+// Inside a sequence, after its ESC as among its parameters, the library acts
+// on a control character where it stands and passes over DEL; ESC, CAN and
+// SUB end the sequence.
+bool IsControlWithin(uint8_t b) { return (b < 0x20 && b != Esc && b != Can && b != Sub) || b == Del; }
 enum class Csi : uint8_t { Outside, Escape, Parameters };
 Csi csi = Csi::Outside;
 int csiSeparators = 0;
@@ -62,6 +67,7 @@ bool KeepForLibrary(uint8_t b) {
         return true;
     }
     if (csi == Csi::Escape) {
+        if (IsControlWithin(b)) return true;
         csi = b == '[' ? Csi::Parameters : Csi::Outside;
         csiSeparators = 0;
         return true;
@@ -175,7 +181,6 @@ void Feed(const uint8_t* bytes, size_t n) {
 // can be told apart waits for the next read.
 enum class Strings : uint8_t { Outside, Inside };
 Strings strings = Strings::Outside;
-const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A;
 // Room for any sequence a host sends, long colour and parameter lists included.
 constexpr size_t PendingMax = 256;
 uint8_t pending[PendingMax];
@@ -207,9 +212,6 @@ void RepeatPrevious(int count) {
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsSeparator(uint8_t b) { return b == ';' || b == ':'; }
-// Inside a sequence's parameters the library acts on a control character
-// where it stands and passes over DEL; ESC, CAN and SUB end the sequence.
-bool IsControlWithin(uint8_t b) { return (b < 0x20 && b != Esc && b != Can && b != Sub) || b == 0x7F; }
 bool IsParameter(uint8_t b) { return IsDigit(b) || IsSeparator(b) || IsControlWithin(b); }
 
 // The repeat count: the first parameter, at least 1, no more than a line.
@@ -220,10 +222,10 @@ int RepeatCount(const uint8_t* p, const uint8_t* end) {
     return std::max(n, 1);
 }
 
-// The control characters among a sequence's parameters, acted on before it.
+// The control characters inside a sequence, acted on before it.
 void FeedControlsWithin(const uint8_t* p, const uint8_t* end) {
     for (; p < end; ++p)
-        if (IsControlWithin(*p) && *p != 0x7F) Feed(p, 1);
+        if (IsControlWithin(*p) && *p != Del) Feed(p, 1);
 }
 
 // Keeps the rest of the read, an unfinished escape sequence, for the next
@@ -237,20 +239,23 @@ const uint8_t* Pend(const uint8_t* esc, const uint8_t* end) {
 // Feeds the bytes up to a string's start and returns where the string's text begins.
 const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
     for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
-        const uint8_t* params = esc + 2;
-        const uint8_t* final = esc + 1 < end && esc[1] == '[' ? std::find_if_not(params, end, IsParameter) : nullptr;
-        if (esc + 1 == end || final == end) {
+        // The byte that tells the sequence's kind.
+        const uint8_t* kind = std::find_if_not(esc + 1, end, IsControlWithin);
+        const uint8_t* params = kind + 1;
+        const uint8_t* final = kind < end && *kind == '[' ? std::find_if_not(params, end, IsParameter) : nullptr;
+        if (kind == end || final == end) {
             Feed(p, size_t(esc - p));
             return Pend(esc, end);
         }
-        if (StartsString(esc[1])) {
+        if (StartsString(*kind)) {
             Feed(p, size_t(esc - p));
+            FeedControlsWithin(esc + 1, kind);
             strings = Strings::Inside;
-            return esc + 2;
+            return kind + 1;
         }
         if (final && *final == 'b') {
             Feed(p, size_t(esc - p));
-            FeedControlsWithin(params, final);
+            FeedControlsWithin(esc + 1, final);
             RepeatPrevious(RepeatCount(params, final));
             p = final + 1;
             esc = final;

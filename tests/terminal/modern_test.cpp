@@ -215,6 +215,7 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
         {"\x1bP1$r text\x1b" "[1mafter", "after"},  // an ESC before anything else starts a sequence
         {"\x1b]0;unended", ""},
         {"\x1b]0;title\x1b", ""},
+        {"\x1b\x7f_apc text\x07" "after", "after"},  // DEL after the ESC
     };
     for (const Case& c : cases) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
@@ -246,6 +247,9 @@ TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
         {"a\x1b[2\x7f" "b", "aaa"},
         {"a\x1b[2:5b", "aaa"},
         {"ab\x1b[1\x08" "b", "aa"},
+        // ... and between the ESC and its bracket.
+        {std::string("a\x1b\x00\x00[\x00" "2b", 9), "aaa"},
+        {"ab\x1b\x08[1b", "aa"},
         {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
     };
     for (const Case& c : cases) {
@@ -278,7 +282,7 @@ TEST(ModernTerminal, StringCutAtTheEndOfAReadIsNotReadPast) {
 TEST(ModernTerminal, ParametersPastTheSixteenthAreDropped) {
     std::string many = "\x1b[1";
     for (int i = 0; i < 40; ++i) many += ";1";
-    many += "m\x1b[?1";
+    many += std::string("m\x1b\0[?1", 6);  // the NUL after the ESC is passed over
     for (int i = 0; i < 40; ++i) many += ":2";
     many += "h\x1b[3;5Hok";
     for (const size_t read : {size_t(1), size_t(7), many.size()}) {
