@@ -81,14 +81,26 @@ bool KeepForLibrary(uint8_t b) {
 // The library copies the text of a string sequence with strncpy, which can
 // read past the count it was handed until it meets a NUL: it gets a copy of
 // the bytes with a NUL behind them.
+// Outside a sequence the bytes up to the next ESC go as they are.
 void Write(const uint8_t* p, size_t n) {
     static std::vector<char> copy;
-    copy.clear();
-    for (size_t i = 0; i < n; ++i)
-        if (KeepForLibrary(p[i])) copy.push_back(char(p[i]));
-    if (copy.empty()) return;
-    const size_t count = copy.size();
-    copy.push_back('\0');
+    copy.resize(n + 1);
+    char* out = copy.data();
+    const uint8_t* end = p + n;
+    while (p < end) {
+        if (csi == Csi::Outside) {
+            const void* esc = std::memchr(p, Esc, size_t(end - p));
+            const uint8_t* text = esc ? static_cast<const uint8_t*>(esc) : end;
+            out = std::copy(p, text, out);
+            p = text;
+            if (p == end) break;
+        }
+        if (KeepForLibrary(*p)) *out++ = char(*p);
+        ++p;
+    }
+    const size_t count = size_t(out - copy.data());
+    if (count == 0) return;
+    *out = '\0';
     vterm_input_write(vt, copy.data(), count);
 }
 
