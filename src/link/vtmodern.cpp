@@ -57,6 +57,9 @@ const uint8_t Esc = 0x1B, Bel = 0x07, Can = 0x18, Sub = 0x1A, Del = 0x7F;
 // on a control character where it stands and passes over DEL; ESC, CAN and
 // SUB end the sequence.
 bool IsControlWithin(uint8_t b) { return (b < 0x20 && b != Esc && b != Can && b != Sub) || b == Del; }
+// Between an ESC and the byte that tells its kind, the library also passes
+// over intermediates and anything past ASCII.
+bool IsPassedOverAfterEsc(uint8_t b) { return IsControlWithin(b) || (b >= 0x20 && b <= 0x2F) || b >= 0x80; }
 enum class Csi : uint8_t { Outside, Escape, Parameters };
 Csi csi = Csi::Outside;
 int csiSeparators = 0;
@@ -67,7 +70,7 @@ bool KeepForLibrary(uint8_t b) {
         return true;
     }
     if (csi == Csi::Escape) {
-        if (IsControlWithin(b)) return true;
+        if (IsPassedOverAfterEsc(b)) return true;
         csi = b == '[' ? Csi::Parameters : Csi::Outside;
         csiSeparators = 0;
         return true;
@@ -252,7 +255,7 @@ const uint8_t* Pend(const uint8_t* esc, const uint8_t* end) {
 const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
     for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
         // The byte that tells the sequence's kind.
-        const uint8_t* kind = std::find_if_not(esc + 1, end, IsControlWithin);
+        const uint8_t* kind = std::find_if_not(esc + 1, end, IsPassedOverAfterEsc);
         const uint8_t* params = kind + 1;
         const uint8_t* final = kind < end && *kind == '[' ? std::find_if_not(params, end, IsParameter) : nullptr;
         if (kind == end || final == end) {

@@ -250,6 +250,9 @@ TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
         // ... and between the ESC and its bracket.
         {std::string("a\x1b\x00\x00[\x00" "2b", 9), "aaa"},
         {"ab\x1b\x08[1b", "aa"},
+        {"a\x1b\xc3\xa9[2b", "aaa"},  // a character
+        {"a\x1b\xab[2b", "aaa"},      // a stray byte
+        {"a\x1b([2b", "aaa"},          // an intermediate
         {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
     };
     for (const Case& c : cases) {
