@@ -241,18 +241,22 @@ TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
         {"\x1b[78Cxy\x1b[9b", std::string(78, ' ') + "xy"},
         {"ab\x1b[1\x1b[2b", "abbb"},  // an ESC ends the sequence before it
         // What the library passes over inside the parameters: NUL, DEL, a
-        // sub-parameter, and a control character it acts on first.
-        {std::string("\x1b[\x00" "3b" "x", 7), "x"},
-        {std::string("a\x1b[\x00" "2b", 7), "aaa"},
-        {"a\x1b[2\x7f" "b", "aaa"},
+        // sub-parameter, a control character it acts on first; with no
+        // character before, each would hang it.
+        {std::string("\x1b[\x00" "3b" "x", 6), "x"},
+        {"\x1b[2\x7f" "b" "x", "x"},
+        {"\x1b[2:5b" "x", "x"},
+        {"\x1b[1\x08" "b" "x", "x"},
+        // ... and between the ESC and its bracket: controls, a character, a
+        // stray byte, an intermediate.
+        {std::string("\x1b\x00\x00[\x00" "2b" "x", 8), "x"},
+        {"\x1b\x08[1b" "x", "x"},
+        {"\x1b\xc3\xa9[2b" "x", "x"},
+        {"\x1b\xab[2b" "x", "x"},
+        {"\x1b([2b" "x", "x"},
+        // The count is the first number, whatever lies within it.
+        {std::string("a\x1b[\x00" "2b", 6), "aaa"},
         {"a\x1b[2:5b", "aaa"},
-        {"ab\x1b[1\x08" "b", "aa"},
-        // ... and between the ESC and its bracket.
-        {std::string("a\x1b\x00\x00[\x00" "2b", 9), "aaa"},
-        {"ab\x1b\x08[1b", "aa"},
-        {"a\x1b\xc3\xa9[2b", "aaa"},  // a character
-        {"a\x1b\xab[2b", "aaa"},      // a stray byte
-        {"a\x1b([2b", "aaa"},          // an intermediate
         {"a\x1b[?25ha\x1b[1;1Hz", "za"},  // other sequences pass as they are
     };
     for (const Case& c : cases) {
