@@ -65,8 +65,8 @@ Csi csi = Csi::Outside;
 int csiSeparators = 0;
 
 bool KeepForLibrary(uint8_t b) {
-    if (b == 0x1B) {
-        csi = Csi::Escape;
+    if (b == Esc || b == Can || b == Sub) {
+        csi = b == Esc ? Csi::Escape : Csi::Outside;
         return true;
     }
     if (csi == Csi::Escape) {
@@ -115,6 +115,9 @@ size_t CharacterLength(const uint8_t* p, const uint8_t* end) {
     if (size_t(end - p) < n) return 0;
     for (size_t i = 1; i < n; ++i)
         if (!IsContinuation(p[i])) return 0;
+    // A C1 control written as a character: the library would move the cursor
+    // back one column for it.
+    if (p[0] == 0xC2 && p[1] < 0xA0) return 0;
     return n;
 }
 
@@ -209,8 +212,6 @@ const uint8_t* FindEsc(const uint8_t* p, const uint8_t* end) {
 
 // The character left of the cursor, count times, as far as the line goes.
 void RepeatPrevious(int count) {
-    // As the repeat's ESC would have: a sequence the library is inside ends.
-    Write(&Can, 1);
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     VTermScreenCell cell;
@@ -251,6 +252,15 @@ const uint8_t* Pend(const uint8_t* esc, const uint8_t* end) {
     return end;
 }
 
+// The bytes before a sequence the library does not get, and the controls
+// inside it. Told as its ESC would have told it, the library leaves any
+// sequence it is inside (an ESC before this one can leave it there).
+void FeedUpToSwallowedEsc(const uint8_t* p, const uint8_t* esc, const uint8_t* last) {
+    Feed(p, size_t(esc - p));
+    Write(&Can, 1);
+    FeedControlsWithin(esc + 1, last);
+}
+
 // Feeds the bytes up to a string's start and returns where the string's text begins.
 const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
     for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
@@ -263,14 +273,12 @@ const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
             return Pend(esc, end);
         }
         if (StartsString(*kind)) {
-            Feed(p, size_t(esc - p));
-            FeedControlsWithin(esc + 1, kind);
+            FeedUpToSwallowedEsc(p, esc, kind);
             strings = Strings::Inside;
             return kind + 1;
         }
         if (final && *final == 'b') {
-            Feed(p, size_t(esc - p));
-            FeedControlsWithin(esc + 1, final);
+            FeedUpToSwallowedEsc(p, esc, final);
             RepeatPrevious(RepeatCount(params, final));
             p = final + 1;
             esc = final;

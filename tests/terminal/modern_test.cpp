@@ -185,6 +185,7 @@ TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
     };
     const Case cases[] = {
         {"a\x94" "b", "a\uFFFDb"},        // a stray continuation byte
+        {"a\xc2\x9c" "b", "a\uFFFDb"},    // a C1 control written as a character
         {"\xc3(x", "\uFFFD(x"},            // a lead without its continuation
         {"\xe2\x94x", "\uFFFDx"},          // a three-byte character cut short
         {"\xc0\xafz", "\uFFFD\uFFFDz"},    // an overlong form
@@ -216,6 +217,7 @@ TEST(ModernText, ControlStringsEndOrAreCancelled) {
         {"\x1b]0;unended", ""},
         {"\x1b]0;title\x1b", ""},
         {"\x1b\x7f_apc text\x07" "after", "after"},  // DEL after the ESC
+        {"ab\x1b\x1b]0;t\x07" "cd", "abcd"},          // an ESC left open before it
     };
     for (const Case& c : cases) {
         for (const size_t read : {size_t(1), c.bytes.size()}) {
@@ -302,6 +304,11 @@ TEST(ModernTerminal, ParametersPastTheSixteenthAreDropped) {
         EXPECT_EQ(ViewRow(2), "    ok") << "the sequence after them still moves the cursor";
         EXPECT_EQ(VmViewCell(2, 4).attrs & VmBold, VmBold) << "the first parameter took effect";
     }
+    // A sequence cancelled past its sixteenth parameter: the digits after it are text.
+    VmInit();
+    const std::string cancelled = "\x1b[" + std::string(20, ';') + "\x18" "42";
+    VmProcess(reinterpret_cast<const uint8_t*>(cancelled.data()), int16_t(cancelled.size()));
+    EXPECT_EQ(ViewRow(0), "42");
 }
 
 }  // namespace
