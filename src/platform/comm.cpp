@@ -628,17 +628,10 @@ int16_t flushComm(int16_t id, int queue) {
     Port* p = openPort(id);
     if (!p || (queue != FlushTransmit && queue != FlushReceive)) return CommErrNotOpen;
     if (queue == FlushTransmit) p->tx.clear();
-    // An exec: command has only just started: what it wrote (a shell's
-    // prompt) is its first words, not stale bytes of an earlier call.
-    if (p->transport == Transport::Exec) return 0;
-    if (p->transport != Transport::Tcp) {
-        tcflush(p->fd, queue == FlushReceive ? TCIFLUSH : TCOFLUSH);
-        return 0;
-    }
-    // A connection's sent bytes are gone already; what has arrived is dropped.
-    uint8_t scratch[512];
-    while (queue == FlushReceive && ::read(p->fd, scratch, sizeof scratch) > 0) {
-    }
+    // An exec: command has only just started and a connection has only just
+    // been made: what they sent (a shell's prompt, a host's banner) is their
+    // first words, not stale bytes of an earlier call.
+    if (p->transport == Transport::Device) tcflush(p->fd, queue == FlushReceive ? TCIFLUSH : TCOFLUSH);
     return 0;
 }
 

@@ -333,6 +333,12 @@ TEST(CommTcp, ConnectionCarriesBytesBothWaysAndSeesThePeerGo) {
     setCommEventMask(id, CommEvRxChar);
     int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
+    // The host's first words, sent before the open's flushes, are kept.
+    ASSERT_EQ(send(peer, "login: ", 7, 0), 7);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(flushComm(id, FlushTransmit), 0);
+    EXPECT_EQ(flushComm(id, FlushReceive), 0);
+    EXPECT_EQ(receive(id, 7), "login: ");
     CommDcb dcb;
     ASSERT_EQ(buildCommDcb("COM3:2400,e,7,2", &dcb), 0);
     EXPECT_EQ(setCommState(&dcb), 0);  // a connection has no line settings
