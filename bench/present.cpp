@@ -17,10 +17,12 @@
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "protocol/data.h"
+#include "tactical_frame.h"
 #include "views/info.h"
 #include "views/tactical.h"
 
 using namespace plat;
+using benchscreen::PlaceShipsAndTorpedoes;
 
 namespace {
 
@@ -105,27 +107,21 @@ Screen& screenOnce() {
     return s;
 }
 
-int16_t spread(int i, int mod) { return int16_t(20 + (i * 37) % mod); }
-
-// 20 ships and 40 torpedoes in the view, each moving a few pixels a frame
-// as in play, back and forth.
-void PlaceShipsAndTorpedoes(int frame) {
-    int step = frame % 16 < 8 ? frame % 8 : 8 - frame % 8;
-    options.tacticalFlags[5] = 0;
-    TacPlanetCount = TacExplodCount = TacLineCount = 0;
-    TacShipCount = 20;
-    for (int16_t i = 0; i < 20; ++i)
-        TacShipTable[i] = TacShip{int16_t(spread(i * 13, 300) + step * (i % 3 + 1)),
-                                  int16_t(spread(i * 17, 300) + step * (i % 2 + 1)), 0x20,
-                                  int16_t((i * 29) % SHIP_PICTURES), i};
-    TacTorpCount = 40;
-    for (int16_t i = 0; i < 40; ++i)
-        TacTorpTable[i] = TacTorp{int16_t(spread(i * 5, 300) + step * 4), int16_t(spread(i * 11, 300) + step * 3),
-                                  int16_t(i % 2), int16_t(i % 3 == 0)};
+// The screen with the ships and torpedoes shown once: the first frame draws
+// every one of them anew, which no later frame does.
+Screen& tacticalOnce() {
+    static Screen& s = [] () -> Screen& {
+        Screen& once = screenOnce();
+        PlaceShipsAndTorpedoes(0);
+        EndUpdate();
+        if (once.host) once.show();
+        return once;
+    }();
+    return s;
 }
 
 void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
-    Screen& s = screenOnce();
+    Screen& s = tacticalOnce();
     if (!s.host) return state.SkipWithError("no display");
     int frame = 0;
     int64_t pixels = 0;
