@@ -72,6 +72,7 @@ BENCHMARK(BM_HostPresentWholeScreen)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUT
 // The play screen's views on the SDL host at scale 2.
 struct Screen {
     std::unique_ptr<SdlHost> host;
+    benchscreen::Windows windows;
 
     Screen() {
         std::string error;
@@ -81,7 +82,7 @@ struct Screen {
             return;
         }
         setHost(host.get());
-        benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
+        windows = benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
         InitInfo();
         GetShipInfo(0);
         show();
@@ -133,6 +134,27 @@ void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
     state.counters["presented_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TacticalFrameComposedAndPresented)->Unit(benchmark::kMicrosecond);
+
+// The damage list's own cost: a tactical frame's rectangles, as the copy
+// reports them, added one by one to an empty list.
+void BM_DamageListOfATacticalFrame(benchmark::State& state) {
+    Screen& s = tacticalOnce();
+    if (!s.host) return state.SkipWithError("no display");
+    static const DamageList frame = [&s] {
+        PlaceShipsAndTorpedoes(3);
+        EndUpdate();
+        updateWindow(s.windows.tactical);  // painted here, not presented by the loop
+        composeScreen();
+        return takeScreenChanges();
+    }();
+    for (auto _ : state) {
+        DamageList d;
+        for (int i = 0; i < frame.count(); ++i) d.add(frame.rects()[i]);
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["rects"] = frame.count();
+}
+BENCHMARK(BM_DamageListOfATacticalFrame);
 
 void BM_GaugeChangeComposedAndPresented(benchmark::State& state) {
     Screen& s = screenOnce();

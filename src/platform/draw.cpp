@@ -119,8 +119,8 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
 
 // Rows are compared a block at a time, many times faster than pixel by
 // pixel, then in small steps and pixels only inside the block that differs.
-constexpr int CompareBlock = 32;
-constexpr int CompareStep = 4;
+constexpr int CompareBlock = 64;
+constexpr int CompareStep = 4;  // what same4 compares
 
 // A run of differences ends at this many equal pixels, in whole steps of it
 // from the run's start: a closer gap costs less presented than another box.
@@ -136,8 +136,9 @@ bool same4(const Color* a, const Color* b) {
     Pixels4 x, y;
     std::memcpy(&x, a, sizeof x);
     std::memcpy(&y, b, sizeof y);
+    const Pixels4 diff = x ^ y;
     uint64_t halves[2];
-    std::memcpy(halves, &(x ^= y), sizeof halves);
+    std::memcpy(halves, &diff, sizeof halves);
     return (halves[0] | halves[1]) == 0;
 }
 
@@ -174,12 +175,15 @@ void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy)
     for (int y = dr.top; y < dr.bottom; ++y) {
         Color* d = &dst->target->at(dr.left, y);
         const Color* s = src.pixels.data() + size_t(sy + (y - dr.top)) * size_t(src.width) + size_t(sx);
-        for (int x = firstDifference(d, s, w); x < w; x += firstDifference(d + x, s + x, w - x)) {
-            const int end = endOfRun(d, s, x, w);
-            std::copy(s + x, s + end, d + x);
+        const int first = firstDifference(d, s, w);
+        int end = first;
+        for (int x = first; x < w; x += firstDifference(d + x, s + x, w - x)) {
+            end = endOfRun(d, s, x, w);
             boxes.add(y, dr.left + x, dr.left + end, report);
             x = end;
         }
+        // The equal pixels between the runs are copied too: one copy a row.
+        std::copy(s + first, s + end, d + first);
     }
     boxes.finish(report);
 }

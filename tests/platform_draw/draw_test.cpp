@@ -217,8 +217,8 @@ TEST(WindowDc, ACopyFindsDifferencesAnywhereInAWideRow) {
         std::vector<int> columns;
         int left, right;
     };
-    const Case cases[] = {{{0}, 0, 1},     {{31}, 31, 32},   {{32}, 32, 33},
-                          {{99}, 99, 100}, {{40, 70}, 40, 71}, {{5, 95}, 5, 96}};
+    const Case cases[] = {{{0}, 0, 1},     {{31}, 31, 32},     {{32}, 32, 33},   {{63}, 63, 64},
+                          {{64}, 64, 65},  {{99}, 99, 100},    {{40, 70}, 40, 71}, {{5, 95}, 5, 96}};
     auto* wnd = reinterpret_cast<Wnd*>(0x1234);
     for (const Case& k : cases) {
         Surface onWindow(100, 1, Bg), frame(100, 1, Bg);
