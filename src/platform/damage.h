@@ -35,7 +35,7 @@ private:
 class SpanRects {
 public:
     static constexpr int MaxOpen = 16;
-    static constexpr int MaxRows = 16;
+    static constexpr int MaxRows = 32;
 
     template <class Done>
     void add(int y, int left, int right, Done&& done) {

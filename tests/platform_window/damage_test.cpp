@@ -279,6 +279,9 @@ std::vector<Rect> spanRects(const std::vector<Span>& spans) {
 }
 
 TEST(SpanRectsTest, SpansBecomeOneRectanglePerObject) {
+    constexpr int rows = SpanRects::MaxRows;
+    std::vector<Span> tall;
+    for (int y = 0; y <= rows; ++y) tall.push_back({y, 0, 4});
     struct Case {
         const char* what;
         std::vector<Span> spans;
@@ -290,10 +293,7 @@ TEST(SpanRectsTest, SpansBecomeOneRectanglePerObject) {
         {"a span reaching two joins them", {{0, 0, 5}, {0, 10, 15}, {1, 3, 12}}, {{0, 0, 15, 2}}},
         {"columns that only touch stay apart", {{0, 0, 5}, {1, 5, 9}}, {{0, 0, 5, 1}, {5, 1, 9, 2}}},
         {"a row without a span ends it", {{0, 0, 5}, {2, 0, 5}}, {{0, 0, 5, 1}, {0, 2, 5, 3}}},
-        {"a tall change is cut every MaxRows rows",
-         {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {5, 0, 4}, {6, 0, 4}, {7, 0, 4}, {8, 0, 4},
-          {9, 0, 4}, {10, 0, 4}, {11, 0, 4}, {12, 0, 4}, {13, 0, 4}, {14, 0, 4}, {15, 0, 4}, {16, 0, 4}},
-         {{0, 0, 4, SpanRects::MaxRows}, {0, SpanRects::MaxRows, 4, SpanRects::MaxRows + 1}}},
+        {"a tall change is cut every MaxRows rows", tall, {{0, 0, 4, rows}, {0, rows, 4, rows + 1}}},
     };
     for (const Case& c : cases) EXPECT_EQ(spanRects(c.spans), c.rects) << c.what;
 }
