@@ -17,10 +17,12 @@
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "protocol/data.h"
+#include "tactical_frame.h"
 #include "views/info.h"
 #include "views/tactical.h"
 
 using namespace plat;
+using benchscreen::PlaceShipsAndTorpedoes;
 
 namespace {
 
@@ -70,6 +72,7 @@ BENCHMARK(BM_HostPresentWholeScreen)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUT
 // The play screen's views on the SDL host at scale 2.
 struct Screen {
     std::unique_ptr<SdlHost> host;
+    benchscreen::Windows windows;
 
     Screen() {
         std::string error;
@@ -79,7 +82,7 @@ struct Screen {
             return;
         }
         setHost(host.get());
-        benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
+        windows = benchscreen::CreatePlayScreen(INFOWNDPROC, {376, 271, 627, 391});
         InitInfo();
         GetShipInfo(0);
         show();
@@ -105,27 +108,21 @@ Screen& screenOnce() {
     return s;
 }
 
-int16_t spread(int i, int mod) { return int16_t(20 + (i * 37) % mod); }
-
-// 20 ships and 40 torpedoes in the view, each moving a few pixels a frame
-// as in play, back and forth.
-void PlaceShipsAndTorpedoes(int frame) {
-    int step = frame % 16 < 8 ? frame % 8 : 8 - frame % 8;
-    options.tacticalFlags[5] = 0;
-    TacPlanetCount = TacExplodCount = TacLineCount = 0;
-    TacShipCount = 20;
-    for (int16_t i = 0; i < 20; ++i)
-        TacShipTable[i] = TacShip{int16_t(spread(i * 13, 300) + step * (i % 3 + 1)),
-                                  int16_t(spread(i * 17, 300) + step * (i % 2 + 1)), 0x20,
-                                  int16_t((i * 29) % SHIP_PICTURES), i};
-    TacTorpCount = 40;
-    for (int16_t i = 0; i < 40; ++i)
-        TacTorpTable[i] = TacTorp{int16_t(spread(i * 5, 300) + step * 4), int16_t(spread(i * 11, 300) + step * 3),
-                                  int16_t(i % 2), int16_t(i % 3 == 0)};
+// The screen with the ships and torpedoes shown once: the first frame draws
+// every one of them anew, which no later frame does.
+Screen& tacticalOnce() {
+    static Screen& s = [] () -> Screen& {
+        Screen& once = screenOnce();
+        PlaceShipsAndTorpedoes(0);
+        EndUpdate();
+        if (once.host) once.show();
+        return once;
+    }();
+    return s;
 }
 
 void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
-    Screen& s = screenOnce();
+    Screen& s = tacticalOnce();
     if (!s.host) return state.SkipWithError("no display");
     int frame = 0;
     int64_t pixels = 0;
@@ -137,6 +134,27 @@ void BM_TacticalFrameComposedAndPresented(benchmark::State& state) {
     state.counters["presented_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TacticalFrameComposedAndPresented)->Unit(benchmark::kMicrosecond);
+
+// The damage list's own cost: a tactical frame's rectangles, as the copy
+// reports them, added one by one to an empty list.
+void BM_DamageListOfATacticalFrame(benchmark::State& state) {
+    Screen& s = tacticalOnce();
+    if (!s.host) return state.SkipWithError("no display");
+    static const DamageList frame = [&s] {
+        PlaceShipsAndTorpedoes(3);
+        EndUpdate();
+        updateWindow(s.windows.tactical);  // painted here, not presented by the loop
+        composeScreen();
+        return takeScreenChanges();
+    }();
+    for (auto _ : state) {
+        DamageList d;
+        for (int i = 0; i < frame.count(); ++i) d.add(frame.rects()[i]);
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["rects"] = frame.count();
+}
+BENCHMARK(BM_DamageListOfATacticalFrame);
 
 void BM_GaugeChangeComposedAndPresented(benchmark::State& state) {
     Screen& s = screenOnce();

@@ -18,14 +18,14 @@ sleep 1
 (cd "$BUILD/bin" && DISPLAY=$DISPLAY_NUMBER valgrind --tool=callgrind --callgrind-out-file="$work/out" \
   ./bench_present --benchmark_filter='Tactical|Gauge' --benchmark_min_time=0.3 >/dev/null 2>&1)
 # In each benchmark's block of callees: its own inclusive count, the one-time
-# set-up (screenOnce) to take off, and the calls made once per frame.
+# set-up (screenOnce, tacticalOnce) to take off, and the calls made once per frame.
 callgrind_annotate --inclusive=yes --tree=calling "$work/out" 2>/dev/null | awk '
   function count(s) { gsub(/,/, "", s); return s + 0 }
   function calls(line) { match(line, /\(([0-9,]+)x\)/); return count(substr(line, RSTART + 1, RLENGTH - 3)) }
   /\*  .*BM_TacticalFrame/ { bm = "tactical"; total[bm] = count($1); next }
   /\*  .*BM_GaugeChange/ { bm = "gauge"; total[bm] = count($1); next }
   /\*  / { bm = ""; next }
-  bm != "" && /> .*screenOnce\(\)/ { setup[bm] = count($1) }
+  bm != "" && /> .*(screenOnce|tacticalOnce)\(\)/ { setup[bm] += count($1) }
   bm == "tactical" && /> .*EndUpdate\(\)/ { frames[bm] = calls($0) }
   bm == "gauge" && /> .*RefreshInfo\(\)/ { frames[bm] = calls($0) }
   END {

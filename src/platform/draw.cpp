@@ -2,11 +2,13 @@
 // raster-operation blits, fills, rectangles and one-pixel lines. Text lives
 // with the fonts in font.cpp.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
+#include "platform/damage.h"
 #include "platform/dc_internal.h"
 
 namespace plat {
@@ -111,20 +113,40 @@ void blitSource(Dc* dst, const Rect& dr, const Surface& src, int sx, int sy, Rop
 }
 
 // A plain copy onto a window writes and reports only the pixels that differ,
-// so a view that repaints its whole frame damages only what moved. Changed
-// rows are reported in bands of at most BandRows, each as wide as its changes.
-constexpr int BandRows = 16;
+// so a view that repaints its whole frame damages only what moved. Each row's
+// runs of differing pixels are found, and runs in touching rows that overlap
+// become one rectangle: separate objects are reported apart.
 
-// Rows are compared a block at a time with the library's comparison, many
-// times faster than pixel by pixel; only the block that differs is searched.
-constexpr int CompareBlock = 32;
+// Rows are compared a block at a time, many times faster than pixel by
+// pixel, then in small steps and pixels only inside the block that differs.
+constexpr int CompareBlock = 64;
+constexpr int CompareStep = 4;  // what same4 compares
 
-bool sameBlock(const Color* a, const Color* b) { return std::memcmp(a, b, CompareBlock * sizeof(Color)) == 0; }
+// A run of differences ends at this many equal pixels, in whole steps of it
+// from the run's start: a closer gap costs less presented than another box.
+constexpr int RunGap = 16;
+
+// Blocks go to the library's comparison, the widest vectors this machine
+// has; a few pixels are compared in one vector register, with no call.
+bool same(const Color* a, const Color* b, int n) { return std::memcmp(a, b, size_t(n) * sizeof(Color)) == 0; }
+
+using Pixels4 = Color __attribute__((vector_size(16)));
+
+bool same4(const Color* a, const Color* b) {
+    Pixels4 x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    const Pixels4 diff = x ^ y;
+    uint64_t halves[2];
+    std::memcpy(halves, &diff, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
 
 // The first of n pixels that differs (n when none does).
 int firstDifference(const Color* a, const Color* b, int n) {
     int i = 0;
-    while (i + CompareBlock <= n && sameBlock(a + i, b + i)) i += CompareBlock;
+    while (i + CompareBlock <= n && same(a + i, b + i, CompareBlock)) i += CompareBlock;
+    while (i + CompareStep <= n && same4(a + i, b + i)) i += CompareStep;
     while (i < n && a[i] == b[i]) ++i;
     return i;
 }
@@ -132,32 +154,38 @@ int firstDifference(const Color* a, const Color* b, int n) {
 // Just past the last of n pixels that differs; some pixel must.
 int endOfDifferences(const Color* a, const Color* b, int n) {
     int i = n;
-    while (i >= CompareBlock && sameBlock(a + i - CompareBlock, b + i - CompareBlock)) i -= CompareBlock;
+    while (i >= CompareBlock && same(a + i - CompareBlock, b + i - CompareBlock, CompareBlock)) i -= CompareBlock;
+    while (i >= CompareStep && same4(a + i - CompareStep, b + i - CompareStep)) i -= CompareStep;
     while (a[i - 1] == b[i - 1]) --i;
     return i;
 }
 
+// Just past the run of differences that starts at first (which differs).
+int endOfRun(const Color* a, const Color* b, int first, int n) {
+    int i = first + RunGap;  // [first, i) holds a difference
+    while (i + RunGap <= n && !same(a + i, b + i, RunGap)) i += RunGap;
+    const int limit = i + RunGap <= n ? i : n;  // none differs in [limit, n) up to the next step
+    return first + endOfDifferences(a + first, b + first, limit - first);
+}
+
 void copyOntoWindow(Dc* dst, const Surface& src, const Rect& dr, int sx, int sy) {
     const int w = dr.width();
-    Rect touched;
+    SpanRects boxes;
+    auto report = [dst](const Rect& r) { changed(dst, r); };
     for (int y = dr.top; y < dr.bottom; ++y) {
         Color* d = &dst->target->at(dr.left, y);
         const Color* s = src.pixels.data() + size_t(sy + (y - dr.top)) * size_t(src.width) + size_t(sx);
         const int first = firstDifference(d, s, w);
-        if (first == w) {
-            // A run of changed rows ends here.
-            changed(dst, touched);
-            touched = Rect{};
-            continue;
+        int end = first;
+        for (int x = first; x < w; x += firstDifference(d + x, s + x, w - x)) {
+            end = endOfRun(d, s, x, w);
+            boxes.add(y, dr.left + x, dr.left + end, report);
+            x = end;
         }
-        const int last = endOfDifferences(d, s, w);
-        std::copy(s + first, s + last, d + first);
-        touched = unite(touched, Rect{dr.left + first, y, dr.left + last, y + 1});
-        if (touched.height() < BandRows) continue;
-        changed(dst, touched);
-        touched = Rect{};
+        // The equal pixels between the runs are copied too: one copy a row.
+        std::copy(s + first, s + end, d + first);
     }
-    changed(dst, touched);
+    boxes.finish(report);
 }
 
 bool penDraws(PenStyle style, int step) {

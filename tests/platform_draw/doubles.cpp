@@ -10,5 +10,6 @@ void markSurfaceChanged(Wnd* wnd, const Rect& onSurface) {
     ++surfaceChanges.count;
     surfaceChanges.last = wnd;
     surfaceChanges.area = unite(surfaceChanges.area, onSurface);
+    surfaceChanges.rects.push_back(onSurface);
 }
 }  // namespace plat

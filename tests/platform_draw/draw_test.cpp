@@ -1,7 +1,9 @@
 // Pixel tests of pictures, blits, fills, rectangles and lines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "doubles.h"
@@ -215,8 +217,8 @@ TEST(WindowDc, ACopyFindsDifferencesAnywhereInAWideRow) {
         std::vector<int> columns;
         int left, right;
     };
-    const Case cases[] = {{{0}, 0, 1},     {{31}, 31, 32},   {{32}, 32, 33},
-                          {{99}, 99, 100}, {{40, 70}, 40, 71}, {{5, 95}, 5, 96}};
+    const Case cases[] = {{{0}, 0, 1},     {{31}, 31, 32},     {{32}, 32, 33},   {{63}, 63, 64},
+                          {{64}, 64, 65},  {{99}, 99, 100},    {{40, 70}, 40, 71}, {{5, 95}, 5, 96}};
     auto* wnd = reinterpret_cast<Wnd*>(0x1234);
     for (const Case& k : cases) {
         Surface onWindow(100, 1, Bg), frame(100, 1, Bg);
@@ -231,6 +233,34 @@ TEST(WindowDc, ACopyFindsDifferencesAnywhereInAWideRow) {
         freeDc(src);
         freeDc(dc);
     }
+}
+
+// Objects apart are reported as rectangles apart, each exactly its own
+// pixels; differences closer than a short gap in a row share one.
+TEST(WindowDc, ACopyReportsSeparateObjectsSeparately) {
+    Surface onWindow(120, 40, Bg), frame(120, 40, Bg);
+    auto fill = [&frame](int l, int t, int r, int b) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) frame.at(x, y) = Red;
+    };
+    fill(5, 2, 10, 7);     // two objects in the same rows, far apart
+    fill(90, 2, 95, 7);
+    fill(40, 20, 41, 21);  // two pixels ten apart in one row
+    fill(50, 20, 51, 21);
+    fill(5, 30, 10, 34);   // below the first, rows apart
+    auto* wnd = reinterpret_cast<Wnd*>(0x1234);
+    Dc* dc = makeWindowDc(wnd, &onWindow, {0, 0}, {0, 0, 120, 40});
+    Dc* src = makeWindowDc(nullptr, &frame, {0, 0}, {0, 0, 120, 40});
+    surfaceChanges = {};
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 120, 40, src, 0, 0, Rop::Copy));
+    std::set<std::array<int, 4>> reported;
+    for (const Rect& r : surfaceChanges.rects) reported.insert({r.left, r.top, r.right, r.bottom});
+    const std::set<std::array<int, 4>> expected{{5, 2, 10, 7}, {90, 2, 95, 7}, {40, 20, 51, 21}, {5, 30, 10, 34}};
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(surfaceChanges.rects.size(), expected.size());
+    EXPECT_EQ(onWindow.pixels, frame.pixels);
+    freeDc(src);
+    freeDc(dc);
 }
 
 TEST(WindowDc, DrawsAtTheOriginClippedToTheClipAndReportsTheChange) {

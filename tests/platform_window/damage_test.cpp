@@ -6,6 +6,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "fixture.h"
 #include "platform/menu.h"
@@ -254,6 +256,59 @@ TEST(DamageListTest, WhenFullANewRectangleJoinsTheOneItEnlargesLeast) {
     EXPECT_EQ(d.count(), DamageList::Capacity);
     EXPECT_NE(std::find(kept.begin(), kept.end(), Rect{160, 0, 175, 40}), kept.end());
     for (int i = 0; i < DamageList::Capacity; ++i) EXPECT_TRUE(d.covers(i * 80, 0)) << i;
+}
+
+}  // namespace
+
+namespace {
+
+struct Span {
+    int y, left, right;
+};
+
+std::vector<Rect> spanRects(const std::vector<Span>& spans) {
+    SpanRects boxes;
+    std::vector<Rect> done;
+    auto keep = [&done](const Rect& r) { done.push_back(r); };
+    for (const Span& s : spans) boxes.add(s.y, s.left, s.right, keep);
+    boxes.finish(keep);
+    std::sort(done.begin(), done.end(), [](const Rect& a, const Rect& b) {
+        return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+    });
+    return done;
+}
+
+TEST(SpanRectsTest, SpansBecomeOneRectanglePerObject) {
+    constexpr int rows = SpanRects::MaxRows;
+    std::vector<Span> tall;
+    for (int y = 0; y <= rows; ++y) tall.push_back({y, 0, 4});
+    struct Case {
+        const char* what;
+        std::vector<Span> spans;
+        std::vector<Rect> rects;
+    };
+    const Case cases[] = {
+        {"two objects side by side", {{0, 0, 5}, {0, 50, 55}, {1, 1, 6}, {1, 50, 54}},
+         {{0, 0, 6, 2}, {50, 0, 55, 2}}},
+        {"a span reaching two joins them", {{0, 0, 5}, {0, 10, 15}, {1, 3, 12}}, {{0, 0, 15, 2}}},
+        {"columns that only touch stay apart", {{0, 0, 5}, {1, 5, 9}}, {{0, 0, 5, 1}, {5, 1, 9, 2}}},
+        {"a row without a span ends it", {{0, 0, 5}, {2, 0, 5}}, {{0, 0, 5, 1}, {0, 2, 5, 3}}},
+        {"a tall change is cut every MaxRows rows", tall, {{0, 0, 4, rows}, {0, rows, 4, rows + 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spanRects(c.spans), c.rects) << c.what;
+}
+
+TEST(SpanRectsTest, MoreObjectsThanItHoldsAreAllCovered) {
+    std::vector<Span> spans;
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < SpanRects::MaxOpen + 5; ++i) spans.push_back({y, i * 10, i * 10 + 3});
+    const std::vector<Rect> rects = spanRects(spans);
+    for (const Span& s : spans)
+        for (int x = s.left; x < s.right; ++x) {
+            int covering = 0;
+            for (const Rect& r : rects) covering += r.contains(x, s.y);
+            EXPECT_EQ(covering, 1) << x << "," << s.y;
+        }
 }
 
 }  // namespace

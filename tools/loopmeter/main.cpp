@@ -2,11 +2,14 @@
 // the serial port when none is waiting, a 1 ms timer) on a pseudo-terminal
 // and reports its idle CPU, the delay from a byte written to the
 // pseudo-terminal to the loop reading it, or the delay from a packet written
-// to the present that shows what it changed (a view of 375 x 375 repainted).
+// to the present that shows what it changed: "present" repaints a whole view
+// of 375 x 375 (every pixel changes, the worst case), "tactical" moves the
+// play screen's 20 ships and 40 torpedoes a few pixels, as a game update does.
 //
 //   loopmeter [--headless | --scale N] [--timer MS] idle SECONDS
 //   loopmeter [--headless | --scale N] [--timer MS] latency SAMPLES
 //   loopmeter [--headless | --scale N] [--timer MS] present SAMPLES
+//   loopmeter [--headless | --scale N] [--timer MS] tactical SAMPLES
 // The timer defaults to the client's 1 ms (the platform's floor sets its real rate).
 #include <fcntl.h>
 #include <pty.h>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,6 +33,8 @@
 #include "platform/comm.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "play_screen.h"
+#include "tactical_frame.h"
 
 using namespace plat;
 using Clock = std::chrono::steady_clock;
@@ -132,8 +138,8 @@ void report(const char* what, std::vector<double>& delays) {
 }
 
 // Packets of 64 bytes at the relay's pace, 100 ms apart give or take 50,
-// each repainting the view; from the write to the present after it was read.
-void measurePresent(const Line& line, Wnd* view, int samples) {
+// each making its change once read; from the write to the present after it.
+void measurePresent(const Line& line, const std::function<void()>& change, int samples) {
     TimedHost timed(host());
     setHost(&timed);
     std::vector<double> delays;
@@ -147,13 +153,30 @@ void measurePresent(const Line& line, Wnd* view, int samples) {
         [[maybe_unused]] ssize_t w = write(line.master, packet, sizeof packet);
         int got = 0;
         while (got < int(sizeof packet)) got += std::max(turn(line), 0);
-        invalidate(view, nullptr, true);
+        change();
         timed.presentedAt = 0;
         while (timed.presentedAt == 0) turn(line);
         delays.push_back(double(timed.presentedAt - sent) / 1000.0);
     }
     report("packet to present", delays);
     setHost(timed.inner());
+}
+
+// A main window and the view that a whole-view repaint invalidates.
+Wnd* createPlainView(Wnd*& view) {
+    WndClass c;
+    c.name = "LoopMeter";
+    c.proc = mainProc;
+    c.background = stockBrush(Stock::BlackBrush);
+    registerClass(c);
+    Wnd* main = createWindow("LoopMeter", "loopmeter", StylePopup, UseDefault, UseDefault, UseDefault, UseDefault,
+                             nullptr, nullptr, nullptr);
+    showWindow(main, Show::Maximize);
+    c.name = "LoopMeterView";
+    c.background = stockBrush(Stock::WhiteBrush);
+    registerClass(c);
+    view = createWindow("LoopMeterView", nullptr, StyleChild | StyleVisible, 1, 1, 375, 375, main, nullptr, nullptr);
+    return main;
 }
 
 void measureLatency(const Line& line, int samples) {
@@ -204,24 +227,25 @@ int main(int argc, char** argv) {
         first += 2;
     }
     if (argc != first + 2 || timerMs == 0) {
-        std::fprintf(stderr, "usage: loopmeter [--headless | --scale N] [--timer MS] idle SECONDS | latency SAMPLES | present SAMPLES\n");
+        std::fprintf(stderr, "usage: loopmeter [--headless | --scale N] [--timer MS] idle SECONDS | latency SAMPLES | present SAMPLES | tactical SAMPLES\n");
         return 2;
     }
     std::string mode = argv[first];
     double amount = std::atof(argv[first + 1]);
     if (!startPlatform(opts)) return 1;
-    WndClass c;
-    c.name = "LoopMeter";
-    c.proc = mainProc;
-    c.background = stockBrush(Stock::BlackBrush);
-    registerClass(c);
-    Wnd* main = createWindow("LoopMeter", "loopmeter", StylePopup, UseDefault, UseDefault, UseDefault, UseDefault,
-                             nullptr, nullptr, nullptr);
-    showWindow(main, Show::Maximize);
-    c.name = "LoopMeterView";
-    c.background = stockBrush(Stock::WhiteBrush);
-    registerClass(c);
-    Wnd* view = createWindow("LoopMeterView", nullptr, StyleChild | StyleVisible, 1, 1, 375, 375, main, nullptr, nullptr);
+    Wnd* main = nullptr;
+    std::function<void()> change;
+    if (mode == "tactical") {
+        main = benchscreen::CreatePlayScreen(defWindowProc, {376, 271, 627, 391}).main;
+        change = [frame = 0]() mutable {
+            benchscreen::PlaceShipsAndTorpedoes(frame++);
+            EndUpdate();
+        };
+    } else {
+        Wnd* view = nullptr;
+        main = createPlainView(view);
+        change = [view] { invalidate(view, nullptr, true); };
+    }
     setTimer(nullptr, 0, timerMs, tick);
     Line line;
     if (!openLine(line)) {
@@ -230,7 +254,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s host, %u ms timer: ", opts.headless ? "headless" : "sdl", unsigned(timerMs));
     if (mode == "idle") measureIdle(line, amount);
-    else if (mode == "present") measurePresent(line, view, int(amount));
+    else if (mode == "present" || mode == "tactical") measurePresent(line, change, int(amount));
     else measureLatency(line, int(amount));
     closeComm(line.port);
     destroyWindow(main);
