@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "hosts/x_display.h"
 #include "platform/window.h"
@@ -251,6 +252,7 @@ struct SdlHost::Impl {
     std::deque<HostEvent> queue;
     ScriptPlayer player;
     Watcher watcher;
+    int displayFd = -1;  // the X connection's, when the window is on X
     uint32_t wakeType = 0;
     bool audioTried = false;
     bool audioFailed = false;  // no sound device: every later beep is silent at once
@@ -271,6 +273,27 @@ struct SdlHost::Impl {
     }
 
     uint32_t now() const { return uint32_t(SDL_GetTicks64()); }
+
+    bool translateOneEvent() {
+        SDL_Event e;
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
+        translate(e);
+        return true;
+    }
+
+    // On X one poll watches the display's connection and the ports together:
+    // a port's bytes wake the loop at once, with no thread and no round trip
+    // through the X server. The pump first takes in what the connection
+    // holds, so that the poll waits only for what is new.
+    void waitOnDisplay(const int* fds, int count, int timeout) {
+        SDL_PumpEvents();
+        if (translateOneEvent()) return;
+        std::vector<pollfd> watched{pollfd{displayFd, POLLIN, 0}};
+        for (int i = 0; i < count; ++i) watched.push_back(pollfd{fds[i], POLLIN, 0});
+        poll(watched.data(), watched.size(), timeout);
+        SDL_PumpEvents();
+        translateOneEvent();
+    }
 
     // The largest whole scale that fits the window, centred.
     void layout(const SDL_Surface* pixels) {
@@ -454,6 +477,7 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     if (SDL_GetWindowDisplayMode(impl->window, &mode) == 0 && mode.refresh_rate > 0)
         impl->frameMs = uint32_t(1000 / mode.refresh_rate);
     watchDisplay();
+    impl->displayFd = xDisplayFd(impl->window);
     impl->redraw();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
@@ -501,9 +525,13 @@ void SdlHost::wait(const int* fds, int fdCount, uint32_t deadlineMs) {
     h.endBeep();
     uint32_t now = h.now();
     int timeout = earlier(earlier(msUntil(now, deadlineMs), msUntil(now, h.player.nextAt())), msUntil(now, h.beepEnds));
-    if (fdCount > 0) h.watcher.arm(fds, fdCount);
-    SDL_Event e;
-    if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) h.translate(e);
+    if (h.displayFd >= 0) {
+        h.waitOnDisplay(fds, fdCount, timeout);
+    } else {
+        if (fdCount > 0) h.watcher.arm(fds, fdCount);
+        SDL_Event e;
+        if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) h.translate(e);
+    }
     h.lastPump = h.now();
 }
 

@@ -4,7 +4,8 @@
 
 #include "platform/host.h"
 
-// Last: its macros (None among them) would clash with the names above.
+// Last: their macros (None among them) would clash with the names above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace plat {
@@ -29,6 +30,13 @@ void watchXDisplay() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &sa, nullptr);
     XSetIOErrorHandler(onDisplayLost);
+}
+
+int xDisplayFd(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
 }
 
 }  // namespace plat
