@@ -83,8 +83,8 @@ bool KeepForLibrary(uint8_t b) {
 
 // The library copies the text of a string sequence with strncpy, which can
 // read past the count it was handed until it meets a NUL: it gets a copy of
-// the bytes with a NUL behind them.
-// Outside a sequence the bytes up to the next ESC go as they are.
+// the bytes with a NUL behind them. Outside a sequence the bytes up to the
+// next ESC are copied as they are; inside one, byte by byte.
 void Write(const uint8_t* p, size_t n) {
     static std::vector<char> copy;
     copy.resize(n + 1);
