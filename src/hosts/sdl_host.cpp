@@ -253,6 +253,7 @@ struct SdlHost::Impl {
     ScriptPlayer player;
     Watcher watcher;
     int displayFd = -1;  // the X connection's, when the window is on X
+    std::vector<pollfd> polled;  // kept from one wait to the next
     uint32_t wakeType = 0;
     bool audioTried = false;
     bool audioFailed = false;  // no sound device: every later beep is silent at once
@@ -288,9 +289,9 @@ struct SdlHost::Impl {
     void waitOnDisplay(const int* fds, int count, int timeout) {
         SDL_PumpEvents();
         if (translateOneEvent()) return;
-        std::vector<pollfd> watched{pollfd{displayFd, POLLIN, 0}};
-        for (int i = 0; i < count; ++i) watched.push_back(pollfd{fds[i], POLLIN, 0});
-        poll(watched.data(), watched.size(), timeout);
+        polled.assign(1, pollfd{displayFd, POLLIN, 0});
+        for (int i = 0; i < count; ++i) polled.push_back(pollfd{fds[i], POLLIN, 0});
+        poll(polled.data(), polled.size(), timeout);
         SDL_PumpEvents();
         translateOneEvent();
     }
@@ -468,8 +469,11 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     impl->window = SDL_CreateWindow("Quillbex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * s,
                                     ScreenHeight * s, flags);
     impl->wakeType = SDL_RegisterEvents(1);
+    // On X the wait polls the display's connection and the ports itself;
+    // elsewhere a thread watches the ports.
+    if (impl->window) impl->displayFd = xDisplayFd(impl->window);
     if (!impl->window || !SDL_GetWindowSurface(impl->window) || impl->wakeType == uint32_t(-1) ||
-        !impl->watcher.start(impl->wakeType)) {
+        (impl->displayFd < 0 && !impl->watcher.start(impl->wakeType))) {
         error = SDL_GetError();
         return nullptr;
     }
@@ -477,7 +481,6 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     if (SDL_GetWindowDisplayMode(impl->window, &mode) == 0 && mode.refresh_rate > 0)
         impl->frameMs = uint32_t(1000 / mode.refresh_rate);
     watchDisplay();
-    impl->displayFd = xDisplayFd(impl->window);
     impl->redraw();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
