@@ -65,6 +65,7 @@ private:
     uint32_t leftSlots_ = 0, changedPlayers_ = 0;
     bool fullRefresh_ = false;
     uint32_t nextEntry_, nextUpdate_ = 0, phaseStart_ = 0;
+    int entriesSent_ = 0;         // in this choice of race and ship
     int rate_ = 5;                // updates a second
     bool warnings_ = true, playerList_ = true, udp_ = true;
     int messageKinds_ = 15;
