@@ -26,6 +26,7 @@ double speed = 1;
 bool hold = false;
 bool active = false;
 bool finished = false;
+bool terminalMasked = false;
 bool started = false;
 uint32_t startTick = 0;
 LineEvent pending;
@@ -105,6 +106,7 @@ bool ReplayStart(const char* path, double pace, bool keepOpen, std::string& erro
         return false;
     }
     recordingName = path;
+    terminalMasked = header.terminalMasked;
     speed = pace;
     hold = keepOpen;
     active = true;
@@ -132,10 +134,11 @@ int16_t ReplayPoll(uint8_t* buf, int16_t size) {
     return n;
 }
 
-void ReplaySent(const void* bytes, int16_t count) {
+void ReplaySent(const void* bytes, int16_t count, bool inTerminal) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    const bool masked = terminalMasked && inTerminal;
     for (int16_t i = 0; i < count; ++i) {
-        if (!expected.empty() && expected.front().byte == b[i]) {
+        if (!expected.empty() && expected.front().byte == (masked ? MaskedByte : b[i])) {
             expected.pop_front();
             continue;
         }

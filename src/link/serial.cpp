@@ -10,6 +10,7 @@
 #include "platform/comm.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
+#include "shell/state.h"
 #include "text/debug.h"
 
 int16_t idModemDev = -1;
@@ -132,12 +133,13 @@ void SerialReopen() {
 }
 
 void SerialWrite(const void* bytes, int16_t count) {
-    if (Replaying()) return ReplaySent(bytes, count);
+    const bool inTerminal = GetState() == ST_COMM;
+    if (Replaying()) return ReplaySent(bytes, count, inTerminal);
     if (idModemDev < 0) return;
     int16_t put;
     if ((put = plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
     // What the queue took is what went to the line.
-    RecordLine(LineSent, bytes, put);
+    RecordLine(LineSent, bytes, put, inTerminal);
 }
 
 int16_t SerialRead() {

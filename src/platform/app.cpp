@@ -119,6 +119,8 @@ const OptionDef kOptions[] = {
      }},
     {"--record", "FILE", "record every byte of the line, both ways, to FILE",
      [](AppOptions& o, const std::string& v) { return fileName("--record", v, o.record); }},
+    {"--record-clear", nullptr, "record what is typed in the terminal (a password too)\nas typed, not masked",
+     [](AppOptions& o, const std::string&) { return o.recordClear = true; }},
     {"--replay", "FILE", "play a recording's received side instead of a line",
      [](AppOptions& o, const std::string& v) { return fileName("--replay", v, o.replay); }},
     {"--speed", "X", "replay at X times the recorded pace (0: at once)",

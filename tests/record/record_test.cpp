@@ -61,8 +61,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 struct Recording {
     std::vector<uint8_t> bytes;
     std::vector<size_t> offsets;
-    Recording() {
-        std::string header = RecordingHeaderLine("COM2", "2026-01-01T00:00:00.000Z");
+    explicit Recording(bool terminalMasked = false) {
+        std::string header = RecordingHeaderLine("COM2", "2026-01-01T00:00:00.000Z", terminalMasked);
         bytes.assign(header.begin(), header.end());
     }
     Recording& add(uint32_t ms, char direction, const std::string& data) {
@@ -155,6 +155,62 @@ TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen
     Box differ = Differences(a, b);
     if (QBX_USE_DEBUG) EXPECT_TRUE(differ.inside(DebugWindow)) << differ.x0 << "," << differ.y0 << " " << differ.x1 << "," << differ.y1;
     else EXPECT_TRUE(differ.empty()) << "the final screen of the session differs in " << differ.x0 << "," << differ.y0 << " .. " << differ.x1 << "," << differ.y1;
+}
+
+// The sent records of a recording: those before the choice of race and ship
+// (typed in the terminal) and the choice itself.
+struct SentSides {
+    std::string terminal, choice;
+    bool masked = false;
+};
+SentSides ReadSent(const std::string& path) {
+    std::string text = qbxtest::readAll(path);
+    std::vector<uint8_t> data(text.begin(), text.end());
+    RecordingReader reader(data);
+    RecordingHeader header;
+    SentSides sides;
+    if (!reader.readHeader(header)) return sides;
+    sides.masked = header.terminalMasked;
+    LineEvent e;
+    while (reader.next(e) == RecordingReader::Event && sides.choice.empty()) {
+        if (e.direction != LineSent) continue;
+        std::string bytes(e.bytes, e.bytes + e.count);
+        (bytes[0] == '\0' ? sides.choice : sides.terminal) += bytes;
+    }
+    return sides;
+}
+
+// A login's password must not sit in a recording: what is typed in the
+// terminal is kept as long as it was, every byte masked, unless the player
+// asks for it in the clear. The game's own packets are kept as sent.
+TEST(Recording, WhatIsTypedInTheTerminalIsMaskedUnlessAskedInTheClear) {
+    TempDir dir;
+    WriteFile(dir / "login.txt",
+              "500 alt d\n1500 text pilot\n1600 char \\r\n2000 text secret\n2100 char \\r\n2700 alt n\n"
+              "5400 move 200 350\n5500 char c\n6500 quit\n");
+    const std::string relay = "COM2=exec:" + Bin + "/elxsim --seed 5 --bots 2";
+    SentSides sides[2];
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "--record-clear" : "masked");
+        std::vector<std::string> argv = {Bin + "/quillbex", "--headless", "--script", dir / "login.txt", "--port",
+                                         relay, "--record", dir / "login.qbx"};
+        if (clear) argv.push_back("--record-clear");
+        Outcome live = RunProgram(dir, argv);
+        ASSERT_EQ(live.status, 0) << live.err;
+        SentSides& s = sides[clear];
+        s = ReadSent(dir / "login.qbx");
+        EXPECT_EQ(s.masked, !clear);
+        EXPECT_EQ(s.choice, std::string("\0\x48", 2)) << "the Klingon cruiser, as sent";
+        if (clear) continue;
+        EXPECT_EQ(s.terminal.find_first_not_of('*'), std::string::npos) << s.terminal;
+        Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "login.qbx"});
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_NE(dump.out.find("typed in the terminal masked"), std::string::npos) << dump.out.substr(0, 300);
+        EXPECT_NE(dump.out.find("\"******"), std::string::npos) << "the typing shows as masked";
+    }
+    const std::string typed = "atdt5550123\r\npilot\rsecret\relx\r\n";
+    EXPECT_EQ(sides[1].terminal, typed);
+    EXPECT_EQ(sides[0].terminal.size(), typed.size()) << "the masked typing keeps its length";
 }
 
 TEST(Recording, IsOnDiskWithinASecondWhileTheSessionRuns) {
@@ -283,20 +339,22 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
 TEST(Replay, WritesAreComparedWithTheRecordingAndNeverReachTheLine) {
     struct Case {
         const char* typed;
+        bool masked;          // the recording holds the terminal's typing masked
         const char* warning;  // null: none
     };
     const Case cases[] = {
-        {"a", nullptr},
-        {"b", "the client sent 0x62 where the recording sent 0x61"},
+        {"a", false, nullptr},
+        {"b", false, "the client sent 0x62 where the recording sent 0x61"},
+        {"b", true, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + (c.masked ? " masked" : ""));
         TempDir dir;
         qbxtest::PtyPair line;
         ASSERT_TRUE(line.ok());
         line.holdSlave();
-        Recording r;
-        r.add(0, LineReceived, "login: ").add(400, LineSent, "a").add(1200, LineReceived, "a");
+        Recording r(c.masked);
+        r.add(0, LineReceived, "login: ").add(400, LineSent, c.masked ? "*" : "a").add(1200, LineReceived, "a");
         WriteFile(dir / "login.qbx", r.bytes);
         WriteFile(dir / "type.txt", std::string("600 text ") + c.typed + "\n");
         Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "login.qbx", "--script",
