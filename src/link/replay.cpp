@@ -81,10 +81,21 @@ bool Due(const LineEvent& e) {
     return false;
 }
 
+// The window's title says whose replay the screen shows, and when it is over.
+void NoteInTitle(const char* state) {
+    const size_t slash = recordingName.rfind('/');
+    const std::string name = slash == std::string::npos ? recordingName : recordingName.substr(slash + 1);
+    plat::setTitleNote((" (replay of " + name + state + ")").c_str());
+}
+
 // The screen shows the last chunk's effect before the program ends.
 void Finish() {
     finished = true;
-    if (hold) return;
+    if (hold) {
+        NoteInTitle(": ended");
+        return;
+    }
+    std::printf("quillbex: the replay of %s has ended\n", recordingName.c_str());
     plat::presentNow();
     if (hWndMain) plat::postMessage(hWndMain, plat::MsgClose, 0, 0);
     else plat::postQuitMessage(0);
@@ -107,6 +118,7 @@ bool ReplayStart(const char* path, double pace, bool keepOpen, std::string& erro
     }
     recordingName = path;
     terminalMasked = header.terminalMasked;
+    NoteInTitle("");
     speed = pace;
     hold = keepOpen;
     active = true;
@@ -155,6 +167,7 @@ void ReplaySent(const void* bytes, int16_t count, bool inTerminal) {
 }
 
 void ReplayStop() {
+    if (active) plat::setTitleNote("");
     active = false;
     reader.reset();
     data.clear();

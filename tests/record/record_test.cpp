@@ -366,6 +366,33 @@ TEST(Replay, WritesAreComparedWithTheRecordingAndNeverReachTheLine) {
     }
 }
 
+// The window's title says that it shows a replay, and then that the replay
+// has ended; without --hold the end is printed as the program ends.
+TEST(Replay, TheTitleSaysItIsAReplayAndWhenItHasEnded) {
+    TempDir dir;
+    Recording r;
+    r.add(0, LineReceived, "first").add(4000, LineReceived, "second");
+    WriteFile(dir / "told.qbx", r.bytes);
+    Outcome headless = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "told.qbx", "--speed", "0"});
+    EXPECT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(headless.out, "quillbex: the replay of " + dir / "told.qbx" + " has ended\n");
+
+    if (!qbxtest::onPath("Xvfb") || !qbxtest::onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup.sh";
+    qbxtest::Xvfb x;
+    ASSERT_TRUE(x.ok());
+    pid_t program = qbxtest::spawn({Bin + "/quillbex", "--scale", "1", "--replay", dir / "told.qbx", "--hold",
+                                    "--quit-after", "7000"},
+                                   {"DISPLAY=" + x.display(), "XDG_CONFIG_HOME=" + dir.path});
+    ASSERT_GT(program, 0);
+    const std::string playing = "xdotool search --name '^Quillbex [(]replay of told.qbx[)]$'";
+    const std::string ended = "xdotool search --name '^Quillbex [(]replay of told.qbx: ended[)]$'";
+    EXPECT_TRUE(qbxtest::waitFor([&] { return !qbxtest::run(x.display(), playing).empty(); }, 3500));
+    EXPECT_TRUE(qbxtest::waitFor([&] { return !qbxtest::run(x.display(), ended).empty(); }, 6000));
+    int status = -1;
+    EXPECT_TRUE(qbxtest::reap(program, 10000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {
     struct Case {
         std::vector<std::string> args;
