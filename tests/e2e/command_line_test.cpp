@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,24 @@ TEST(CommandLine, WithoutADisplayTheProgramSaysSoFirst) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.output.rfind(c.says, 0), 0u) << r.output;
     }
+}
+
+// The README runs programs from build/bin after ./scripts/demo.sh: the demo
+// builds each of them.
+TEST(CommandLine, TheDemoBuildsEveryProgramTheReadmeRuns) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(QBX_SOURCE_DIR) + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string readme = read("README.md"), demo = read("scripts/demo.sh");
+    const size_t targets = demo.find("--target ");
+    ASSERT_NE(targets, std::string::npos);
+    const std::string built = demo.substr(targets, demo.find('\n', targets) - targets) + " ";
+    std::regex program(R"(build/bin/([a-z]+))");
+    int seen = 0;
+    for (std::sregex_iterator it(readme.begin(), readme.end(), program), end; it != end; ++it, ++seen)
+        EXPECT_NE(built.find(" " + (*it)[1].str() + " "), std::string::npos) << (*it)[1];
+    EXPECT_GT(seen, 0);
 }
 
 TEST(CommandLine, ManualPageIsInstalledAndListsEveryOption) {

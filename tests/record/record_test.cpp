@@ -294,6 +294,14 @@ TEST(Recording, WhatIsNotARecordingIsRefusedByTheDumpAndTheReplay) {
         EXPECT_EQ(replay.status, 2);
         EXPECT_NE(replay.err.find(error), std::string::npos) << replay.err;
     }
+    // Asked for, the dump's usage is no failure; without a file it is one.
+    TempDir dir;
+    Outcome help = RunProgram(dir, {Bin + "/qbxdump", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qbxdump", 0), 0u) << help.out;
+    Outcome bare = RunProgram(dir, {Bin + "/qbxdump"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err.rfind("usage: qbxdump", 0), 0u) << bare.err;
 }
 
 TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
