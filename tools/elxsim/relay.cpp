@@ -151,6 +151,7 @@ void Relay::Tick(uint32_t now) {
     case Phase::Entry:
         if (Later(now, nextEntry_)) {
             if (entriesSent_ == EntryPackets) {
+                timedOut_ = true;
                 Quit();
                 break;
             }
