@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -128,11 +129,12 @@ TEST(CommandLine, TheDemoBuildsEveryProgramTheReadmeRuns) {
     const std::string readme = read("README.md"), demo = read("scripts/demo.sh");
     const size_t targets = demo.find("--target ");
     ASSERT_NE(targets, std::string::npos);
-    const std::string built = demo.substr(targets, demo.find('\n', targets) - targets) + " ";
+    std::istringstream line(demo.substr(targets, demo.find('\n', targets) - targets));
+    const std::vector<std::string> built{std::istream_iterator<std::string>(line), std::istream_iterator<std::string>()};
     std::regex program(R"(build/bin/([a-z]+))");
     int seen = 0;
     for (std::sregex_iterator it(readme.begin(), readme.end(), program), end; it != end; ++it, ++seen)
-        EXPECT_NE(built.find(" " + (*it)[1].str() + " "), std::string::npos) << (*it)[1];
+        EXPECT_NE(std::find(built.begin(), built.end(), (*it)[1].str()), built.end()) << (*it)[1];
     EXPECT_GT(seen, 0);
 }
 
