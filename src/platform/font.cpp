@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/dc_internal.h"
+#include "platform/files.h"
+#include "platform/font_baked.h"
 #include "platform/font_faces.h"
 
 namespace plat {
@@ -24,7 +26,14 @@ std::vector<Registered> registry;
 Font* theSystemFont = nullptr;
 FaceSource* chosenSource = nullptr;
 
-FaceSource& programFaces() { return freetypeFaces(); }
+FaceSource& programFaces() {
+#if QBX_BAKED_FONTS
+    static const std::unique_ptr<FaceSource> baked = loadBakedFaces(programDir() + "/" + BakedFontFile);
+    return *baked;
+#else
+    return freetypeFaces();
+#endif
+}
 
 std::vector<FaceFile> addedUnder(const std::string& name) {
     std::vector<FaceFile> out;

@@ -35,6 +35,7 @@ struct FaceMetrics {
     int ascent = 0, descent = 0;
     int externalLeading = 0;
     int aveCharWidth = 0, maxCharWidth = 0;
+    bool operator==(const FaceMetrics&) const = default;
 };
 
 struct GlyphImage {
@@ -42,6 +43,7 @@ struct GlyphImage {
     int width = 0, rows = 0;
     int advance = 0;
     std::vector<uint8_t> mask;  // width * rows, 1 where the glyph has ink
+    bool operator==(const GlyphImage&) const = default;
 };
 
 class FontFace {
