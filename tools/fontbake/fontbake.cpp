@@ -111,6 +111,8 @@ bool bake(Writer& w, const std::vector<AddedFile>& added) {
     w.u16(int(fonts.size()));
     bool ok = true;
     for (plat::Font* f : fonts) ok = ok && writeFont(w, f, added);
+    std::printf("fontbake: %zu fonts, %zu glyphs, %zu bytes\n", fonts.size(), fonts.size() * (plat::BakedCodes + 1),
+                w.bytes().size());
     DeleteAllFonts();
     return ok;
 }
