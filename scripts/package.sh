@@ -28,8 +28,9 @@ git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar -c --null -T - | tar -x -C "$out/src"
 
-# Repeated builds of the same copy hit the compiler cache.
-export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+# Repeated builds of the same copy hit the compiler cache, kept beside it
+# (debhelper gives the build a HOME of its own, and with it a new cache).
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$(pwd)/$out/ccache"
 (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$(../../scripts/jobs.sh) ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage -b -us -uc)
 rm -rf "$out/src"

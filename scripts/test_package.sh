@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, built and taken apart: the files it holds and nothing
-# else; the unpacked client's version, and a headless session of the
+# else; the unpacked client's version, the manual pages against the
+# programs' --help, and a headless session of the
 # unpacked client and relay that must find the data and draw the entry
 # window as the build tree's client does; lintian, desktop-file-validate and
 # appstreamcli over it.
@@ -46,9 +47,17 @@ done
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$root/usr/games/quillbex" --version)" = "quillbex $version" ] || fail "quillbex --version is not $version"
 
+# Every option a program's --help names is in its manual page.
+for page in quillbex.6 elxsim.6 qbxdump.1; do
+  text=$(zcat "$root/usr/share/man/man${page##*.}/$page.gz" | sed 's/\\-/-/g')
+  for option in $("$root/usr/games/${page%.*}" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u || true); do
+    grep -qE -- "(^|[^a-z-])$option(\$|[^a-z-])" <<<"$text" || fail "$page does not name $option"
+  done
+done
+
 # The same session with the unpacked programs (run from elsewhere, with a
-# plain PATH) and with the build tree's; only the entry window's countdown,
-# which goes by the clock, may differ.
+# plain PATH) and with the build tree's, side by side; only the entry
+# window's countdown, which goes by the clock, may differ.
 cmake --build "$BUILD" --target quillbex elxsim shipdll >/dev/null
 cat > "$work/entry.txt" <<SCRIPT
 500 alt d
@@ -69,8 +78,14 @@ session() {  # FOLDER BIN_DIR: the session in FOLDER, its screen there as entry.
   ppmmake black 22 16 > "$1/blank.ppm"
   pngtopnm "$1/entry.png" | pnmpaste "$1/blank.ppm" 330 338 > "$1/entry.ppm"
 }
-session "$work/unpacked" "$root/usr/games"
-session "$work/built" "$(pwd)/$BUILD/bin"
+session "$work/unpacked" "$root/usr/games" &
+unpacked=$!
+session "$work/built" "$(pwd)/$BUILD/bin" &
+built=$!
+status=0
+wait "$unpacked" || status=1
+wait "$built" || status=1
+[ "$status" = 0 ] || exit 1
 cmp -s "$work/unpacked/entry.ppm" "$work/built/entry.ppm" ||
   { cp "$work/unpacked/entry.png" build-deb/unpacked-entry.png; fail "the unpacked client draws another screen (build-deb/unpacked-entry.png)"; }
 
