@@ -47,14 +47,14 @@ std::string svg() {
 // picture's pixels whole is counted under each picture pixel.
 std::vector<uint8_t> grey(int size) {
     const int fine = std::lcm(size, kSide);
-    const int perPixel = fine / size, perBit = fine / kSide;
+    const int perPixel = fine / size, perBit = fine / kSide, cells = perPixel * perPixel;
     std::vector<uint8_t> out(size_t(size) * size_t(size));
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             int white = 0;
             for (int fy = y * perPixel; fy < (y + 1) * perPixel; ++fy)
                 for (int fx = x * perPixel; fx < (x + 1) * perPixel; ++fx) white += !black(fx / perBit, fy / perBit);
-            out[size_t(y) * size_t(size) + size_t(x)] = uint8_t((255 * white + perPixel * perPixel / 2) / (perPixel * perPixel));
+            out[size_t(y) * size_t(size) + size_t(x)] = uint8_t((255 * white + cells / 2) / cells);
         }
     return out;
 }
