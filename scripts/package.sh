@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils appstream ccache netpbm)
+PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils appstream ccache netpbm git)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ bool black(int x, int y) { return QuillbexIcon_bits[y * ((kSide + 7) / 8) + x / 
 
 // Each row's runs of clear bits as one path over a black square.
 std::string svg() {
-    std::string path;
+    std::ostringstream out;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSide << "\" height=\"" << kSide
+        << "\" viewBox=\"0 0 " << kSide << " " << kSide << "\" shape-rendering=\"crispEdges\">\n"
+        << "<rect width=\"" << kSide << "\" height=\"" << kSide << "\" fill=\"#000\"/>\n<path fill=\"#fff\" d=\"";
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide;) {
             if (black(x, y)) {
@@ -33,14 +37,11 @@ std::string svg() {
             }
             int end = x;
             while (end < kSide && !black(end, y)) ++end;
-            path += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(end - x) + "v1h-" +
-                    std::to_string(end - x) + "z";
+            out << "M" << x << " " << y << "h" << end - x << "v1h-" << end - x << "z";
             x = end;
         }
-    const std::string side = std::to_string(kSide);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side + "\" viewBox=\"0 0 " +
-           side + " " + side + "\" shape-rendering=\"crispEdges\">\n<rect width=\"" + side + "\" height=\"" + side +
-           "\" fill=\"#000\"/>\n<path fill=\"#fff\" d=\"" + path + "\"/>\n</svg>\n";
+    out << "\"/>\n</svg>\n";
+    return out.str();
 }
 
 // Grey levels at SIZE: a grid fine enough to hold both the art's and the
