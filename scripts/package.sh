@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-deb/quillbex_<version>_<arch>.deb, after
-# the set-up (the build's packages, then the packaging tools, when missing).
+# the set-up: the build's packages, then the packaging tools and what
+# scripts/test_package.sh checks the package with, when missing.
 # The build runs in a copy of the sources under build-deb/, so the tree
 # itself gains no build files and nothing is written outside the repository.
 set -euo pipefail
