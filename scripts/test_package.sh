@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package, built and taken apart: the files it holds and nothing
-# else; the unpacked client's version, the manual pages against the
-# programs' --help, and a headless session of the
-# unpacked client and relay that must find the data and draw the entry
-# window as the build tree's client does; lintian, desktop-file-validate and
-# appstreamcli over it.
+# else; the unpacked client's version; the manual pages against the
+# programs' --help; a headless session of the unpacked client and relay that
+# must find the data and draw the entry window as the build tree's client
+# does; lintian, desktop-file-validate and appstreamcli over it.
 #   scripts/test_package.sh [BUILD_DIR]   (the build tree compared with)
 set -euo pipefail
 cd "$(dirname "$0")/.."
