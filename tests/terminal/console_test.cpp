@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -502,3 +503,278 @@ TEST_F(ModernConsoleWithShell, ShellSeesAnXtermOfTheScreensSizeAndEchoes) {
     EXPECT_EQ(ViewRow(0), "$ echo $TERM $(stty size)");
     EXPECT_EQ(ViewRow(1), "xterm 24 80");
 }
+
+namespace {
+
+struct Inked {
+    plat::Color paper;  // the cell's top left pixel: the background as drawn
+    std::vector<plat::Color> inks;  // the other colours in the cell
+};
+
+// A character cell of the modern terminal with the cursor out of its way.
+class ModernCells : public ModernConsole {
+protected:
+    void SetUp() override {
+        ModernConsole::SetUp();
+        plat::setFocus(other_);  // no caret over the cells
+        qbxtest::pumpMessages();
+    }
+    void Show(const std::string& bytes) {
+        VmInit();
+        Insert(bytes);
+    }
+    Inked Colours(int row, int column) {
+        const plat::Point p = TextCell(row, column);
+        Inked got{Screen().at(p.x, p.y), {}};
+        for (int y = 0; y < cell_.h; ++y)
+            for (int x = 0; x < cell_.w; ++x) {
+                const plat::Color c = Screen().at(p.x + x, p.y + y);
+                if (c != got.paper && std::find(got.inks.begin(), got.inks.end(), c) == got.inks.end())
+                    got.inks.push_back(c);
+            }
+        return got;
+    }
+    // Whether one row of a cell's pixels is all in ink: a line through the cell.
+    bool LineAcross(int row, int column, int y) {
+        const plat::Point p = TextCell(row, column);
+        const plat::Color paper = Screen().at(p.x, p.y);
+        for (int x = 0; x < cell_.w; ++x)
+            if (Screen().at(p.x + x, p.y + y) == paper) return false;
+        return true;
+    }
+    // The row of a cell's pixels just below the font's baseline.
+    int BelowBaseline() {
+        plat::Dc* dc = plat::getDc(nullptr);
+        plat::Font* previous = plat::selectFont(dc, hfntCourierNew9);
+        const int ascent = plat::textMetrics(dc).ascent;
+        plat::selectFont(dc, previous);
+        plat::releaseDc(nullptr, dc);
+        return std::min(ascent + 1, cell_.h - 1);
+    }
+};
+
+struct ColourCase {
+    const char* bytes;  // ends with the character drawn in column 0
+    plat::Color ink, paper;
+};
+
+// Black on white are the console's own colours: the defaults stay them.
+TEST_F(ModernCells, ColoursAreXtermsOwn) {
+    const ColourCase cases[] = {
+        {"\x1b[31mW", 0xCD0000, White},
+        {"\x1b[34;43mW", 0x0000EE, 0xCDCD00},
+        {"\x1b[37;40mW", 0xE5E5E5, 0x000000},
+        {"\x1b[93;104mW", 0xFFFF00, 0x5C5CFF},
+        {"\x1b[90;107mW", 0x7F7F7F, 0xFFFFFF},
+        {"\x1b[38;5;12mW", 0x5C5CFF, White},           // one of the sixteen by index
+        {"\x1b[38;5;67;48;5;16mW", 0x5F87AF, 0x000000},  // the cube: 1, 2, 3
+        {"\x1b[38;5;231;48;5;240mW", 0xFFFFFF, 0x585858},  // the cube's corner; a grey
+        {"\x1b[38;5;232;48;5;255mW", 0x080808, 0xEEEEEE},
+        {"\x1b[38;2;18;52;86;48;2;1;2;3mW", 0x123456, 0x010203},
+        {"\x1b[38:2::18:52:86mW", 0x123456, White},
+        {"\x1b[1;31mW", 0xFF0000, White},               // bold brightens the eight basic colours ...
+        {"\x1b[1;38;5;4mW", 0x5C5CFF, White},
+        {"\x1b[1;91mW", 0xFF0000, White},
+        {"\x1b[1;38;2;0;0;205mW", 0x0000CD, White},      // ... not a direct colour
+        {"\x1b[1mW", 0x000000, White},                   // nor the default
+        {"\x1b[7;31;42mW", 0x00CD00, 0xCD0000},          // reverse video swaps the colours
+        {"\x1b[7mW", White, 0x000000},
+        {"\x1b[7;1;32mW", White, 0x00FF00},
+        {"\x1b[31;42m\x1b[39;49mW", 0x000000, White},
+        {"\x1b[31;42m\x1b[mW", 0x000000, White},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes + 1));
+        Show(c.bytes);
+        const Inked got = Colours(0, 0);
+        EXPECT_EQ(got.paper, c.paper) << std::hex << got.paper;
+        ASSERT_EQ(got.inks.size(), 1u);
+        EXPECT_EQ(got.inks[0], c.ink) << std::hex << got.inks[0];
+    }
+}
+
+struct EraseCase {
+    const char* bytes;
+    int row, column;      // a cell erased in the background colour of the moment
+    plat::Color paper;
+    int keptRow, keptColumn;  // and one left as it was, white
+};
+
+// Erasing, inserting and scrolling fill in the background colour of the moment, as xterm does.
+TEST_F(ModernCells, ErasedCellsTakeTheCurrentBackground) {
+    const EraseCase cases[] = {
+        {"\x1b[44m\x1b[2J\x1b[m", 12, 40, 0x0000EE, -1, -1},
+        {"\x1b[5;1Hline\x1b[41m\x1b[5;3H\x1b[K\x1b[m", 4, 70, 0xCD0000, 4, 1},
+        {"\x1b[5;1Hline\x1b[41m\x1b[5;3H\x1b[1K\x1b[m", 4, 0, 0xCD0000, 4, 3},
+        {"\x1b[42m\x1b[3;1H\x1b[5X\x1b[m", 2, 4, 0x00CD00, 2, 5},
+        {"\x1b[43m\x1b[3;1H\x1b[L\x1b[m", 2, 70, 0xCDCD00, 3, 70},
+        {"\x1b[46m\x1b[3;1H\x1b[M\x1b[m", 23, 10, 0x00CDCD, 22, 10},
+        {"\x1b[45m\x1b[24;1H\n\x1b[m", 23, 10, 0xCD00CD, 22, 10},
+        {"\x1b[48;5;196m\x1b[10;20r\x1b[20;1H\n\x1b[r\x1b[m", 19, 50, 0xFF0000, 20, 50},
+    };
+    for (const EraseCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes + 1));
+        Show(c.bytes);
+        EXPECT_EQ(Colours(c.row, c.column).paper, c.paper) << std::hex << Colours(c.row, c.column).paper;
+        if (c.keptRow >= 0) {
+            EXPECT_EQ(Colours(c.keptRow, c.keptColumn).paper, White);
+        }
+    }
+}
+
+struct InkCase {
+    const char* bytes;  // ends with the character drawn in column 0
+    bool shown;
+    bool underlined;
+};
+
+// Underline (double and curly as single); concealed text (SGR 8) shows
+// only its background until SGR 28 or 0; colour 8 by index is no conceal.
+TEST_F(ModernCells, UnderlineAndConcealedText) {
+    const InkCase cases[] = {
+        {"W", true, false},
+        {"\x1b[4mW", true, true},
+        {"\x1b[21mW", true, true},
+        {"\x1b[4:3mW", true, true},
+        {"\x1b[4m\x1b[24mW", true, false},
+        {"\x1b[4;31mW", true, true},
+        {"\x1b[8mW", false, false},
+        {"\x1b[4;8mW", false, false},
+        {"\x1b[8;44mW", false, false},
+        {"\x1b[8m\x1b[28mW", true, false},
+        {"\x1b[8m\x1b[mW", true, false},
+        {"\x1b[8m\x1b[10mW", false, false},  // a font choice is no reveal
+        {"\x1b[11mW", true, false},          // nor a conceal
+        {"\x1b[8m\x1b[;1mW", true, false},
+        {"\x1b[38;5;8mW", true, false},
+        {"\x1b[48;5;8;38;2;8;8;8mW", true, false},
+        {"\x1b[8m\x1b" "7\x1b[m\x1b" "8W", false, false},  // restore cursor brings the pen back
+    };
+    for (const InkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        Show(c.bytes);
+        EXPECT_EQ(!Colours(0, 0).inks.empty(), c.shown);
+        EXPECT_EQ(LineAcross(0, 0, BelowBaseline()), c.underlined);
+    }
+}
+
+// Blinking text is shown 600 ms and hidden 300 ms, turned by a timer that
+// runs only while some shows.
+TEST_F(ModernCells, BlinkingTextBlinksAtXtermsRate) {
+    Show("\x1b[5mW\x1b[mX");
+    auto shown = [this](int column) { return !Colours(0, column).inks.empty(); };
+    EXPECT_TRUE(shown(0));
+    session_.advance(590, 10);
+    EXPECT_TRUE(shown(0));
+    session_.advance(20, 10);
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(1)) << "text that does not blink stays";
+    session_.advance(280, 10);
+    EXPECT_FALSE(shown(0));
+    session_.advance(20, 10);
+    EXPECT_TRUE(shown(0));
+    session_.advance(600, 10);
+    EXPECT_FALSE(shown(0));
+    Insert("\x1b[H\x1b[K");  // no blinking text left: the timer stops, shown again for the next
+    EXPECT_FALSE(VmDrewBlinkingText());
+    session_.advance(2000, 100);
+    Insert("\x1b[5mW");
+    EXPECT_TRUE(shown(0));
+}
+
+}  // namespace
+
+namespace {
+
+struct AnswerCase {
+    const char* bytes;
+    const char* answer;
+};
+
+// What goes back down the line: the position report counts from the
+// scrolling region's top in origin mode (only there), and tertiary device
+// attributes answer as xterm does.
+TEST_F(ModernConsole, AnswersPositionInOriginModeAndTertiaryAttributes) {
+    const AnswerCase cases[] = {
+        {"\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        {"\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[?6n", "\x1b[?2;3R"},
+        {"\x1b[5;10r\x1b[?6h\x1b[20;3H\x1b[6n", "\x1b[6;3R"},  // held inside the region
+        {"\x1b[5;10r\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        {"\x1b[?6h\x1b[5;10r\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        {"\x1b[5;10r\x1b[?6h\x1b[?6l\x1b[3;4H\x1b[6n", "\x1b[3;4R"},
+        {"\x1b[5;10r\x1b[?6h\x1b[r\x1b[3;4H\x1b[6n", "\x1b[3;4R"},
+        {"\x1b[5;10r\x1b[?6h\x1b[8;3r\x1b[6n", "\x1b[1;1R"},  // a region upside down is none
+        {"\x1b[5;10r\x1b[?6h\x1b" "c\x1b[3;4H\x1b[6n", "\x1b[3;4R"},
+        {"\x1b[=c", "\x1bP!|00000000\x1b\\"},
+        {"\x1b[=0c", "\x1bP!|00000000\x1b\\"},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes + 1));
+        VmInit();
+        Insert(c.bytes);
+        EXPECT_EQ(Sent(std::strlen(c.answer)), c.answer);
+        EXPECT_TRUE(line_.drain(50).empty());
+    }
+}
+
+TEST_F(ModernConsole, ReturnSendsCrLfInNewlineMode) {
+    Key(plat::KeyReturn);
+    EXPECT_EQ(Sent(1), "\r");
+    Insert("\x1b[20h");
+    Key(plat::KeyReturn);
+    EXPECT_EQ(Sent(2), "\r\n");
+    Insert("\x1b[20l");
+    Key(plat::KeyReturn);
+    EXPECT_EQ(Sent(1), "\r");
+    EXPECT_TRUE(line_.drain(50).empty());
+}
+
+struct CharsetCase {
+    const char* bytes;  // ends with q at the cursor
+    const char* row;
+};
+
+// Restore cursor brings back the character sets and the shift that save
+// cursor saw, whichever way it was saved.
+TEST_F(ModernConsole, RestoreCursorRestoresCharacterSets) {
+    const CharsetCase cases[] = {
+        {"\x1b(0\x1b" "7\x1b(B\x1b[5Cq\x1b" "8q", "\u2500    q"},
+        {"\x1b(0\x1b[s\x1b(B\x1b[5Cq\x1b[uq", "\u2500    q"},
+        {"\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq", "\u2500"},
+        {"\x1b)0\x0e\x1b" "7\x0f\x1b[5Cq\x1b" "8q", "\u2500    q"},
+        {"\x1b*0\x1bn\x1b" "7\x0f\x1b[5Cq\x1b" "8q", "\u2500    q"},
+        {"\x1b" "7\x1b(0\x1b[5Cq\x1b" "8q", "q    \u2500"},  // saved plain, restored plain
+        {"\x1b(0\x1b" "7\x1b" "c\x1b" "8q", "q"},            // a reset forgets what was saved
+    };
+    for (const CharsetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        VmInit();
+        Insert(c.bytes);
+        std::string row;
+        for (int col = 0; col < 8; ++col) {
+            const uint32_t ch = VmViewCell(0, col).ch;
+            row += ch == 0x2500 ? std::string("\u2500") : std::string(1, char(ch));
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row, c.row);
+    }
+}
+
+// Column mode, either way, clears the screen, resets the margins and homes
+// the cursor; the console stays 80 columns wide.
+TEST_F(ModernConsole, ColumnModeClearsAndHomes) {
+    for (const char* mode : {"\x1b[?3h", "\x1b[?3l", "\x1b[?7;3h"}) {
+        SCOPED_TRACE(std::string(mode + 1));
+        VmInit();
+        Insert(std::string("text\x1b[5;10r\x1b[?6h\x1b[3;5Hx") + mode);
+        EXPECT_EQ(ViewRow(0), "");
+        EXPECT_EQ(ViewRow(6), "");
+        EXPECT_EQ(VmCursorPosition().row, 0);
+        EXPECT_EQ(VmCursorPosition().column, 0);
+        Insert("\x1b[24;1Hbottom\x1b[6n");
+        EXPECT_EQ(Sent(8), "\x1b[24;7R");
+        EXPECT_EQ(ViewRow(23), "bottom");
+    }
+}
+
+}  // namespace
