@@ -460,12 +460,29 @@ bool RewriteRendition(const uint8_t* p, const uint8_t* end, std::string& out) {
     return true;
 }
 
+// Feeds the bytes up to a sequence and the sequence itself.
+void AfterFed(const uint8_t* p, const uint8_t* last) { Feed(p, size_t(last + 1 - p)); }
+
+// The library sets or resets only the first mode of a list: it gets them one by one.
+void SetModes(const uint8_t* p, const uint8_t* esc, const Sequence& s) {
+    if (s.count < 2) {
+        AfterFed(p, s.last);
+        return;
+    }
+    FeedUpToSwallowedEsc(p, esc, s.last);
+    const std::string leader = s.leader ? std::string(1, char(s.leader)) : "";
+    for (int i = 0; i < s.count; ++i)
+        if (s.values[i] >= 0) WriteText("\x1b[" + leader + std::to_string(s.values[i]) + char(s.final));
+}
+
+// A reset leaves the library's mouse reports on: they go off as xterm's do.
+void Reset() {
+    ResetFollowed();
+    WriteText("\x1b[?1000l\x1b[?1005l\x1b[?1006l\x1b[?1015l");
+}
+
 // How the wrapper takes a complete control sequence: as the library does,
 // then what it follows; in place of the library; or left to it (null).
-const uint8_t* AfterFed(const uint8_t* p, const uint8_t* last) {
-    Feed(p, size_t(last + 1 - p));
-    return last + 1;
-}
 
 const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const Sequence& s) {
     const uint8_t* after = s.last + 1;
@@ -498,6 +515,11 @@ const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const S
             WriteText("\x1b" "8");
             RestoreCharsets();
             return after;
+        case 'h':
+        case 'l':
+            if (s.count < 2) return nullptr;
+            SetModes(p, esc, s);
+            return after;
         case 'n':
             if (s.value(0, 0) != 6) return nullptr;
             FeedUpToSwallowedEsc(p, esc, s.last);
@@ -507,7 +529,7 @@ const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const S
         }
     }
     if (s.leader == '?' && s.intermediate == 0 && (s.final == 'h' || s.final == 'l')) {
-        AfterFed(p, s.last);
+        SetModes(p, esc, s);
         FollowModes(s, s.final == 'h');
         return after;
     }
@@ -537,7 +559,7 @@ const uint8_t* TakeEscapeSequence(const uint8_t* p, const uint8_t* esc, const ui
         switch (*kind) {
         case '7': SaveCharsets(); break;
         case '8': RestoreCharsets(); break;
-        case 'c': ResetFollowed(); break;
+        case 'c': Reset(); break;
         default: charsets.gl = *kind == 'n' ? 2 : 3; break;
         }
         return kind + 1;

@@ -535,9 +535,8 @@ protected:
         return got;
     }
     // Whether one row of a cell's pixels is all in ink: a line through the cell.
-    bool LineAcross(int row, int column, int y) {
+    bool LineAcross(int row, int column, int y, plat::Color paper = White) {
         const plat::Point p = TextCell(row, column);
-        const plat::Color paper = Screen().at(p.x, p.y);
         for (int x = 0; x < cell_.w; ++x)
             if (Screen().at(p.x + x, p.y + y) == paper) return false;
         return true;
@@ -654,7 +653,7 @@ TEST_F(ModernCells, UnderlineAndConcealedText) {
         SCOPED_TRACE(std::string(c.bytes));
         Show(c.bytes);
         EXPECT_EQ(!Colours(0, 0).inks.empty(), c.shown);
-        EXPECT_EQ(LineAcross(0, 0, BelowBaseline()), c.underlined);
+        EXPECT_EQ(LineAcross(0, 0, BelowBaseline(), Colours(0, 0).paper), c.underlined);
     }
 }
 
@@ -775,6 +774,144 @@ TEST_F(ModernConsole, ColumnModeClearsAndHomes) {
         EXPECT_EQ(Sent(8), "\x1b[24;7R");
         EXPECT_EQ(ViewRow(23), "bottom");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every character of the DEC special graphics set is drawn, each its own
+// picture, none the font's question mark for a glyph it lacks.
+TEST_F(ModernCells, EveryDecSpecialGraphicDrawsItsOwnPicture) {
+    const std::string set = "_`abcdefghijklmnopqrstuvwxyz{|}~";
+    Show("\x1b(0" + set + "\x1b(B");
+    auto picture = [this](int column) {
+        const plat::Point p = TextCell(0, column);
+        std::vector<plat::Color> pixels;
+        for (int y = 0; y < cell_.h; ++y)
+            for (int x = 0; x < cell_.w; ++x) pixels.push_back(Screen().at(p.x + x, p.y + y));
+        return pixels;
+    };
+    Show("?");
+    const std::vector<plat::Color> question = picture(0);
+    Show("\x1b(0" + set + "\x1b(B");
+    std::vector<std::vector<plat::Color>> seen;
+    for (int c = 0; c < int(set.size()); ++c) {
+        SCOPED_TRACE(std::string(1, set[size_t(c)]));
+        const std::vector<plat::Color> drawn = picture(c);
+        EXPECT_FALSE(Colours(0, c).inks.empty());
+        EXPECT_NE(drawn, question);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), drawn), seen.end()) << "the same as another";
+        seen.push_back(drawn);
+    }
+}
+
+// The scan lines: 1 at the cell's top, 9 at its bottom, 5 the line of the
+// box characters, 3 and 7 between, each one pixel high.
+TEST_F(ModernCells, ScanLinesLieAtTheirHeights) {
+    const struct {
+        char ch;
+        int y;
+    } cases[] = {{'o', 0}, {'p', (cell_.h - 1) / 4}, {'q', cell_.h / 2}, {'r', (cell_.h - 1) * 3 / 4}, {'s', cell_.h - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.ch));
+        Show(std::string("\x1b(0") + c.ch);
+        for (int y = 0; y < cell_.h; ++y) EXPECT_EQ(LineAcross(0, 0, y), y == c.y) << y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct MouseStep {
+    plat::HostEvent::Type type;
+    int row, column;
+    int button = 0;  // 0 left, 1 right, 2 middle; Wheel: notches, positive away from the user
+    bool ctrl = false;
+};
+
+struct MouseCase {
+    const char* modes;
+    std::vector<MouseStep> steps;
+    const char* sent;
+};
+
+constexpr auto Down = plat::HostEvent::MouseDown, Up = plat::HostEvent::MouseUp, Move = plat::HostEvent::MouseMove,
+               Wheel = plat::HostEvent::Wheel;
+
+class ModernMouse : public ModernConsole {
+protected:
+    void Do(const MouseStep& s) {
+        const plat::Point p = TextCell(s.row, s.column);
+        plat::HostEvent ev = qbxtest::mouseEvent(s.type, p.x + 2, p.y + 3, uint8_t(s.type == Wheel ? 0 : s.button), false, s.ctrl);
+        if (s.type == Wheel) ev.wheel = int8_t(s.button);
+        session_.push(ev);
+        qbxtest::pumpMessages();
+    }
+};
+
+// Row 2, column 3 is "#" and "$" in the default encoding (32 + 1 + n) and 3;4 in SGR's.
+TEST_F(ModernMouse, ReportsAsXtermInEachModeAndEncoding) {
+    const MouseCase cases[] = {
+        {"", {{Down, 2, 3}, {Move, 2, 5}, {Up, 2, 5}, {Wheel, 2, 3, 1}}, ""},
+        {"\x1b[?1006h", {{Down, 2, 3}, {Up, 2, 3}}, ""},  // an encoding alone asks for nothing
+        {"\x1b[?9h", {{Down, 2, 3, 0, true}, {Move, 2, 4}, {Up, 2, 4}, {Down, 2, 3, 1}, {Up, 2, 3, 1}},
+         "\x1b[M $#\x1b[M\"$#"},
+        {"\x1b[?9h", {{Wheel, 2, 3, 1}, {Wheel, 2, 3, -1}}, "\x1b[M`$#\x1b[Ma$#"},
+        {"\x1b[?1000h", {{Down, 2, 3}, {Move, 2, 4}, {Up, 2, 4}}, "\x1b[M $#\x1b[M#%#"},
+        {"\x1b[?1000h", {{Down, 2, 3, 2, true}, {Up, 2, 3, 2}}, "\x1b[M1$#\x1b[M#$#"},
+        {"\x1b[?1000h", {{Wheel, 2, 3, 2}, {Wheel, 2, 3, -1}}, "\x1b[M`$#\x1b[M`$#\x1b[Ma$#"},
+        {"\x1b[?1002h", {{Move, 2, 3}, {Down, 2, 3}, {Move, 2, 3}, {Move, 3, 4}, {Up, 3, 4}, {Move, 3, 6}},
+         "\x1b[M $#\x1b[M@%$\x1b[M#%$"},
+        {"\x1b[?1003h", {{Move, 2, 3}, {Down, 2, 3}, {Up, 2, 3}}, "\x1b[MC$#\x1b[M $#\x1b[M#$#"},
+        {"\x1b[?1000h\x1b[?1006h", {{Down, 2, 3}, {Up, 2, 3}, {Down, 2, 3, 1}, {Up, 2, 3, 1}},
+         "\x1b[<0;4;3M\x1b[<0;4;3m\x1b[<2;4;3M\x1b[<2;4;3m"},
+        {"\x1b[?1002;1006h", {{Down, 2, 3}, {Move, 2, 4}, {Up, 2, 4}, {Wheel, 2, 4, 1}},
+         "\x1b[<0;4;3M\x1b[<32;5;3M\x1b[<0;5;3m\x1b[<64;5;3M"},
+        {"\x1b[?9h\x1b[?1000h", {{Down, 2, 3}, {Up, 2, 3}}, "\x1b[M $#\x1b[M#$#"},  // each mode replaces the last
+        {"\x1b[?1000h\x1b[?9h", {{Down, 2, 3}, {Up, 2, 3}}, "\x1b[M $#"},
+        {"\x1b[?1000h\x1b[?1000l", {{Down, 2, 3}, {Up, 2, 3}}, ""},
+        {"\x1b[?9h\x1b[?9l", {{Down, 2, 3}, {Up, 2, 3}}, ""},
+        {"\x1b[?1000h\x1b" "c", {{Down, 2, 3}, {Up, 2, 3}}, ""},
+    };
+    for (const MouseCase& c : cases) {
+        SCOPED_TRACE(std::string(c.modes));
+        VmInit();
+        Insert(c.modes);
+        for (const MouseStep& s : c.steps) Do(s);
+        EXPECT_EQ(Sent(std::strlen(c.sent)), c.sent);
+        EXPECT_TRUE(line_.drain(50).empty());
+    }
+}
+
+// Shift+drag selects while the host has the mouse, and reports nothing.
+TEST_F(ModernMouse, ShiftDragSelectsWhileTheHostHasTheMouse) {
+    Insert("hello world\x1b[?1000;1006h");
+    const plat::Point from = TextCell(0, 6), to = TextCell(0, 11);
+    session_.push(qbxtest::mouseEvent(Down, from.x + 1, from.y + 2, 0, true));
+    session_.push(qbxtest::mouseEvent(Move, to.x + 1, to.y + 2, 0, true));
+    session_.push(qbxtest::mouseEvent(Up, to.x + 1, to.y + 2, 0, true));
+    qbxtest::pumpMessages();
+    EXPECT_EQ(session_.host().clipboardText(), "world");
+    EXPECT_TRUE(line_.drain(100).empty());
+}
+
+// Without the host asking for the mouse the wheel scrolls the view back and forth.
+TEST_F(ModernMouse, WheelScrollsBackWhenTheHostHasNotTheMouse) {
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    Insert(lines);
+    Do({Wheel, 5, 5, 2});
+    EXPECT_EQ(VmViewOffset(), 10);
+    EXPECT_EQ(ViewRow(0), "line 28");
+    Do({Wheel, 5, 5, -1});
+    EXPECT_EQ(VmViewOffset(), 5);
+    EXPECT_TRUE(line_.drain(50).empty());
+    Insert("\x1b[?1000h");
+    Do({Wheel, 5, 5, 1});
+    EXPECT_EQ(Sent(6), "\x1b[M`&&");
+    EXPECT_EQ(VmViewOffset(), 5) << "reported, not scrolled";
 }
 
 }  // namespace
