@@ -915,3 +915,132 @@ TEST_F(ModernMouse, WheelScrollsBackWhenTheHostHasNotTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LargeCase {
+    const char* bytes;  // draws "Ab" at the start of row 0
+    int tall;           // 1: double width; 2: double height
+    int half;           // 0 top, 1 bottom
+};
+
+// Double-width lines draw each character twice as wide, double-height ones
+// also twice as tall, the top or the bottom half; the cursor follows.
+TEST_F(ModernConsole, DoubleWidthAndHeightLinesDrawLarger) {
+    const LargeCase cases[] = {{"\x1b#6Ab", 1, 0}, {"\x1b#3Ab", 2, 0}, {"\x1b#4Ab", 2, 1}};
+    for (const LargeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes + 1));
+        VmInit();
+        Insert(c.bytes);
+        for (int i = 0; i < 2; ++i) {
+            const plat::Surface glyph = Rendered(std::string(1, "Ab"[i]));
+            const plat::Point at = TextCell(0, 2 * i);
+            int bad = 0;
+            for (int y = 0; y < cell_.h; ++y)
+                for (int x = 0; x < 2 * cell_.w; ++x)
+                    bad += Screen().at(at.x + x, at.y + y) != glyph.at(x / 2, (c.half * cell_.h + y) / c.tall);
+            EXPECT_EQ(bad, 0) << "character " << i;
+        }
+        EXPECT_EQ(plat::caretPos().x, 5 + (4 + 4) * cell_.w);
+    }
+    Insert("\x1b#5");  // back to single width
+    EXPECT_EQ(RowMismatches(0, "Ab"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Real programs at the far end of an exec: line, started after the console chose its terminal.
+class ModernConsoleRunning : public ModernConsole {
+protected:
+    void Run(const std::string& command) {
+        SerialClose();
+        plat::setPortDevice("COM1", ("exec:" + command).c_str());
+        SerialOpen();
+        ASSERT_GE(idModemDev, 0);
+    }
+    // The first pixel of a cell's glyph and the cell's background, as on the screen.
+    Inked CellColours(int row, int column) {
+        const plat::Point p = TextCell(row, column);
+        Inked got{Screen().at(p.x, p.y), {}};
+        for (int y = 0; y < cell_.h && got.inks.empty(); ++y)
+            for (int x = 0; x < cell_.w && got.inks.empty(); ++x)
+                if (Screen().at(p.x + x, p.y + y) != got.paper) got.inks.push_back(Screen().at(p.x + x, p.y + y));
+        return got;
+    }
+};
+
+// ls in colour with its built-in colours: a directory bold blue, a link bold
+// cyan, a pipe yellow, an executable bold green, a plain file as the console
+// draws; bold brightens them as in xterm.
+TEST_F(ModernConsoleRunning, ColourLsShowsEachKindInItsColour) {
+    char folder[] = "/tmp/qbx_ls_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    ASSERT_EQ(std::system(("cd " + dir + " && mkdir adir && touch plain exe && chmod +x exe && ln -s plain alink && "
+                           "mkfifo apipe").c_str()),
+              0);
+    Run("cd " + dir + " && env -u LS_COLORS ls --color=always -1; exec sleep 5");
+    ASSERT_TRUE(RunUntil([this] { return ViewRow(4) == "plain"; })) << ViewRow(0);
+    plat::setFocus(other_);
+    qbxtest::pumpMessages();
+    EXPECT_TRUE(plat::saveScreenshot((std::string(QBX_BIN_DIR) + "/terminal_ls.png").c_str()));
+    const struct {
+        const char* name;
+        plat::Color ink;
+    } rows[] = {{"adir", 0x5C5CFF}, {"alink", 0x00FFFF}, {"apipe", 0xCDCD00}, {"exe", 0x00FF00}, {"plain", 0x000000}};
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        EXPECT_EQ(ViewRow(r), rows[r].name);
+        for (int c = 0; c < int(std::strlen(rows[r].name)); ++c) {
+            const Inked got = CellColours(r, c);
+            EXPECT_EQ(got.paper, White);
+            ASSERT_EQ(got.inks.size(), 1u);
+            EXPECT_EQ(got.inks[0], rows[r].ink) << std::hex << got.inks[0];
+        }
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// vttest's first screen of cursor movements: a border of * with one of +
+// inside it, and in the middle a frame of E (the screen alignment pattern,
+// partly erased) around its text.
+TEST_F(ModernConsoleRunning, VttestDrawsItsFirstScreen) {
+    Run("vttest");
+    auto shows = [this](const char* text) {
+        for (int r = 0; r < NUM_ROWS; ++r)
+            if (ViewRow(r).find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(RunUntil([&] { return shows("Enter choice number"); })) << ViewRow(0) << "\n" << ViewRow(3);
+    Type("1");
+    Key(plat::KeyReturn);
+    ASSERT_TRUE(RunUntil([&] { return shows("Push <RETURN>"); })) << ViewRow(12);
+    plat::setFocus(other_);
+    qbxtest::pumpMessages();
+    EXPECT_TRUE(plat::saveScreenshot((std::string(QBX_BIN_DIR) + "/terminal_vttest.png").c_str()));
+    EXPECT_EQ(ViewRow(0), std::string(80, '*'));
+    EXPECT_EQ(ViewRow(23), std::string(80, '*'));
+    EXPECT_EQ(ViewRow(1), "*" + std::string(78, '+') + "*");
+    EXPECT_EQ(ViewRow(22), "*" + std::string(78, '+') + "*");
+    for (int r = 2; r < 22; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(ViewRow(r).substr(0, 2), "*+");
+        EXPECT_EQ(ViewRow(r).substr(78), "+*");
+    }
+    // The E frame: its top and bottom rows hold only E's between the borders.
+    int frameRows = 0;
+    for (int r = 2; r < 22; ++r) {
+        const std::string inner = ViewRow(r).substr(2, 76);
+        const size_t first = inner.find('E'), last = inner.rfind('E');
+        if (first != std::string::npos && inner.substr(first, last - first + 1) == std::string(last - first + 1, 'E'))
+            ++frameRows;
+    }
+    EXPECT_EQ(frameRows, 2);
+    // As drawn: the border rows in the console font, pixel for pixel.
+    EXPECT_EQ(RowMismatches(0, std::string(80, '*')), 0);
+    EXPECT_EQ(RowMismatches(1, ViewRow(1)), 0);
+}
+
+}  // namespace
