@@ -369,6 +369,21 @@ void ColumnMode() {
     WriteText("\x1b[r\x1b[2J\x1b[H");
 }
 
+bool Followed(int mode) {
+    switch (mode) {
+    case 3:
+    case 6:
+    case 9:
+    case 69:
+    case 1000:
+    case 1002:
+    case 1003:
+    case 1048:
+    case 1049: return true;
+    default: return false;
+    }
+}
+
 void FollowModes(const Sequence& s, bool set) {
     for (int i = 0; i < s.count; ++i) {
         switch (s.values[i]) {
@@ -413,6 +428,14 @@ bool DropColourSpace(std::string& token) {
 // dropped. Colour parameters (38 and 48 with 5;n or 2;r;g;b) pass as they
 // are, a colour space's id dropped. Returns false when nothing needed changing.
 constexpr int ConcealFont = 1;
+
+// Whether a rendition may need rewriting: one with a parameter of those
+// above (or a colour's argument that looks like one), or sub-parameters.
+bool MayRewrite(const Sequence& s) {
+    for (int i = 0; i < s.count; ++i)
+        if (s.values[i] == 8 || (s.values[i] >= 10 && s.values[i] <= 19) || s.values[i] == 28) return true;
+    return std::memchr(s.params, ':', size_t(s.last - s.params)) != nullptr;
+}
 
 bool RewriteRendition(const uint8_t* p, const uint8_t* end, std::string& out) {
     std::vector<std::string> kept;
@@ -494,15 +517,17 @@ const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const S
             return after;
         case 'm': {
             std::string rewritten;
-            if (!RewriteRendition(s.params, s.last, rewritten)) return nullptr;
+            if (!MayRewrite(s) || !RewriteRendition(s.params, s.last, rewritten)) return nullptr;
             FeedUpToSwallowedEsc(p, esc, s.last);
             WriteText(rewritten);
             return after;
         }
+        // What is followed of these is wanted only when a later sequence is
+        // taken, after the bytes before it went to the library: the bytes
+        // go on with the rest.
         case 'r':
-            AfterFed(p, s.last);
             FollowMargins(s);
-            return after;
+            return nullptr;
         // Save and restore cursor in this form are the library's ESC 7 and ESC 8.
         case 's':
             if (s.value(0, -1) >= 0 || leftRightMargins) return nullptr;  // then it sets the side margins
@@ -529,6 +554,7 @@ const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const S
         }
     }
     if (s.leader == '?' && s.intermediate == 0 && (s.final == 'h' || s.final == 'l')) {
+        if (s.count < 2 && !Followed(s.value(0, 0))) return nullptr;
         SetModes(p, esc, s);
         FollowModes(s, s.final == 'h');
         return after;
@@ -564,11 +590,9 @@ const uint8_t* TakeEscapeSequence(const uint8_t* p, const uint8_t* esc, const ui
         }
         return kind + 1;
     }
-    if (designator && std::find_if(in + 1, kind, IsIntermediate) == kind && *kind >= 0x30) {
-        AfterFed(p, kind);
+    // Fed with the rest: only the shifts in the bytes before it wait for their feeding.
+    if (designator && std::find_if(in + 1, kind, IsIntermediate) == kind && *kind >= 0x30)
         charsets.g[designator - Designators] = *kind;
-        return kind + 1;
-    }
     return nullptr;
 }
 
