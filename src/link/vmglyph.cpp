@@ -120,7 +120,6 @@ void Inequality(plat::Dc* dc, const plat::Rect& c, bool less, plat::Color ink) {
 bool MissingShape(plat::Dc* dc, const plat::Rect& c, uint32_t ch, plat::Color ink) {
     switch (ch) {
     case 0x25C6: Diamond(dc, c, ink); return true;
-    case 0x2592: Checkerboard(dc, c, ink); return true;
     case 0x2409: ControlPicture(dc, c, "HT", ink); return true;
     case 0x240C: ControlPicture(dc, c, "FF", ink); return true;
     case 0x240D: ControlPicture(dc, c, "CR", ink); return true;
@@ -144,6 +143,11 @@ bool MissingShape(plat::Dc* dc, const plat::Rect& c, uint32_t ch, plat::Color in
 bool VmDrawShape(plat::Dc* dc, const plat::Rect& cell, uint32_t ch, plat::Color ink, plat::Font* font) {
     if (const uint8_t arms = BoxArms(ch)) {
         Box(dc, cell, arms, ink);
+        return true;
+    }
+    // A font's shade is a pattern of its own, seldom a checkerboard at this size.
+    if (ch == 0x2592) {
+        Checkerboard(dc, cell, ink);
         return true;
     }
     return !plat::fontHasChar(font, ch) && !VmStandIn(ch, font) && MissingShape(dc, cell, ch, ink);

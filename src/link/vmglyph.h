@@ -1,6 +1,6 @@
 // The characters the modern terminal draws as small shapes in their cell:
-// the box-drawing lines, always, and the DEC special graphics that the
-// console font has no glyph for.
+// the box-drawing lines and the checkerboard, always, and the DEC special
+// graphics that the console font has no glyph for.
 #pragma once
 #include <cstdint>
 

@@ -550,6 +550,12 @@ const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const S
             FeedUpToSwallowedEsc(p, esc, s.last);
             ReportPosition(false);
             return after;
+        // The terminal's parameters, as xterm reports them: no parity, 8 bits, 38400 baud.
+        case 'x':
+            if (s.value(0, 0) > 1) return nullptr;
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            Answer(s.value(0, 0) == 0 ? "\x1b[2;1;1;128;128;1;0x" : "\x1b[3;1;1;128;128;1;0x");
+            return after;
         default: return nullptr;
         }
     }

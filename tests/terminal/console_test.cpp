@@ -691,8 +691,8 @@ struct AnswerCase {
 };
 
 // What goes back down the line: the position report counts from the
-// scrolling region's top in origin mode (only there), and tertiary device
-// attributes answer as xterm does.
+// scrolling region's top in origin mode (only there); the terminal's
+// parameters and tertiary device attributes answer as xterm does.
 TEST_F(ModernConsole, AnswersPositionInOriginModeAndTertiaryAttributes) {
     const AnswerCase cases[] = {
         {"\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
@@ -704,6 +704,8 @@ TEST_F(ModernConsole, AnswersPositionInOriginModeAndTertiaryAttributes) {
         {"\x1b[5;10r\x1b[?6h\x1b[r\x1b[3;4H\x1b[6n", "\x1b[3;4R"},
         {"\x1b[5;10r\x1b[?6h\x1b[8;3r\x1b[6n", "\x1b[1;1R"},  // a region upside down is none
         {"\x1b[5;10r\x1b[?6h\x1b" "c\x1b[3;4H\x1b[6n", "\x1b[3;4R"},
+        {"\x1b[x", "\x1b[2;1;1;128;128;1;0x"},
+        {"\x1b[1x", "\x1b[3;1;1;128;128;1;0x"},
         {"\x1b[=c", "\x1bP!|00000000\x1b\\"},
         {"\x1b[=0c", "\x1bP!|00000000\x1b\\"},
     };
