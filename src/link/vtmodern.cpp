@@ -958,10 +958,9 @@ void VmMouseMove(int row, int column, bool ctrl) {
                      ctrl ? VTERM_MOD_CTRL : VTERM_MOD_NONE);
 }
 
-// X10 mode reports presses only, without modifiers; no mode reports a wheel's release.
+// X10 mode reports presses only, without modifiers.
 void VmMouseButton(VmButton button, bool pressed, int row, int column, bool ctrl) {
-    const bool wheel = button == VmButton::WheelUp || button == VmButton::WheelDown;
-    if (!VmHostWantsMouse() || (wheel && !pressed)) return;
+    if (!VmHostWantsMouse()) return;
     row = std::clamp(row, 0, NUM_ROWS - 1);
     column = std::clamp(column, 0, NUM_COLUMNS - 1);
     if (x10Mouse) {

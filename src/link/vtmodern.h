@@ -50,6 +50,7 @@ void VmPaste(const std::string& text);
 
 // The mouse over the live screen, in cells (row 0..23, column 0..79). Reported
 // only while the host asks for it, in the way and the encoding it asked for.
+// A notch of the wheel is a press of its own, never released.
 enum class VmButton : uint8_t { Left, Middle, Right, WheelUp, WheelDown };
 bool VmHostWantsMouse();
 void VmMouseMove(int row, int column, bool ctrl);
