@@ -79,8 +79,9 @@ void LoseFocus(plat::Wnd* wnd) {
     plat::destroyCaret();
 }
 
+// A hidden console is not painted: its timer stops until it is shown again.
 void FollowBlinking(plat::Wnd* wnd) {
-    const bool wanted = VmDrewBlinkingText();
+    const bool wanted = VmDrewBlinkingText() && plat::isVisible(wnd);
     if (wanted == blinkTimerOn) return;
     blinkTimerOn = wanted;
     if (wanted) {
@@ -116,7 +117,8 @@ void Repaint() {
 }
 
 // Two ticks shown, one hidden.
-void BlinkTick() {
+void BlinkTick(plat::Wnd* wnd) {
+    if (!plat::isVisible(wnd)) return FollowBlinking(wnd);
     blinkTick = (blinkTick + 1) % 3;
     if (blinkTick == 0 || blinkTick == 2) {
         VmSetBlinkPhase(blinkTick == 0);
@@ -238,7 +240,7 @@ bool ModernMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam
         Paste();
         return true;
     case plat::MsgMouseWheel: WheelScroll(wParam); return true;
-    case plat::MsgTimer: BlinkTick(); return true;
+    case plat::MsgTimer: BlinkTick(wnd); return true;
     default: return false;
     }
 }

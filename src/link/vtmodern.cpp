@@ -27,6 +27,9 @@ VTerm* vt = nullptr;
 VTermScreen* screen = nullptr;
 bool cursorVisible = true;
 int libraryMouse = VTERM_PROP_MOUSE_NONE;
+// Reverse video of the whole screen (DECSCNM) swaps the default colours only,
+// as in xterm; the library would reverse every cell, colours and all.
+bool screenReversed = false;
 
 // The scrollback: a ring of the lines pushed off the top, newest at `newest`.
 VmCell scrollback[VM_SCROLLBACK_LINES][NUM_COLUMNS];
@@ -706,6 +709,7 @@ int PushLine(int cols, const VTermScreenCell* cells, void*) {
 int SetProperty(VTermProp prop, VTermValue* value, void*) {
     if (prop == VTERM_PROP_CURSORVISIBLE) cursorVisible = value->boolean;
     if (prop == VTERM_PROP_MOUSE) libraryMouse = value->number;
+    if (prop == VTERM_PROP_REVERSE) screenReversed = value->boolean;
     return 1;
 }
 
@@ -865,6 +869,7 @@ void VmInit() {
     viewOffset = 0;
     selecting = false;
     libraryMouse = VTERM_PROP_MOUSE_NONE;
+    screenReversed = false;
     ResetFollowed();
     blinkShown = true;
     drewBlinking = false;
@@ -882,7 +887,9 @@ void VmProcess(const uint8_t* bytes, int16_t count) {
 void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
     plat::Font* previous = plat::selectFont(dc, font);
     const plat::TextMetrics tm = plat::textMetrics(dc);
-    Pens pens{font, plat::textColor(dc), plat::bkColor(dc), std::min(tm.ascent + 1, layout.lineHeight - 1), nullptr};
+    const plat::Color ink = plat::textColor(dc), paper = plat::bkColor(dc);
+    Pens pens{font, screenReversed ? paper : ink, screenReversed ? ink : paper,
+              std::min(tm.ascent + 1, layout.lineHeight - 1), nullptr};
     plat::Bitmap* scratchBitmap = nullptr;
     if (AnyLargeRow()) pens.scratch = CreateScratch(dc, font, layout, scratchBitmap);
     // Each cell's background is filled first, so glyphs go on transparent.
@@ -893,7 +900,7 @@ void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
         plat::deleteDc(pens.scratch);
         plat::deleteBitmap(scratchBitmap);
     }
-    plat::setTextColor(dc, pens.ink);
+    plat::setTextColor(dc, ink);
     plat::setBkMode(dc, mode);
     DrawStatus(dc, layout);
     PlaceCaret(layout);
@@ -1018,6 +1025,7 @@ VmCell VmViewCell(int row, int column) {
     if (row < viewOffset) return ScrollbackLine(viewOffset - row, column);
     VTermScreenCell cell;
     if (!screen || !vterm_screen_get_cell(screen, VTermPos{row - viewOffset, column}, &cell)) return Blank;
+    if (screenReversed) cell.attrs.reverse = !cell.attrs.reverse;
     return CellOf(cell);
 }
 

@@ -29,6 +29,8 @@ struct VmCell {
     VmLine line;
     uint32_t fg, bg;  // 0xRRGGBB as drawn before reverse video (bold brightens the eight basic colours), or VmDefaultColor
 };
+// VmReverse is the cell's own reverse video; reverse video of the whole
+// screen swaps the console's two colours in VmRedraw.
 
 // A blank screen with the cursor home, nothing scrolled back or selected.
 void VmInit();

@@ -581,6 +581,11 @@ TEST_F(ModernCells, ColoursAreXtermsOwn) {
         {"\x1b[7;1;32mW", White, 0x00FF00},
         {"\x1b[31;42m\x1b[39;49mW", 0x000000, White},
         {"\x1b[31;42m\x1b[mW", 0x000000, White},
+        {"\x1b[?5hW", White, 0x000000},  // reverse video of the screen swaps the defaults ...
+        {"\x1b[?5h\x1b[44mW", White, 0x0000EE},
+        {"\x1b[?5h\x1b[34;43mW", 0x0000EE, 0xCDCD00},  // ... not the colours set
+        {"\x1b[?5h\x1b[7mW", 0x000000, White},
+        {"\x1b[?5h\x1b[?5lW", 0x000000, White},
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(std::string(c.bytes + 1));
