@@ -1029,8 +1029,10 @@ TEST_F(ModernConsoleRunning, VttestDrawsItsFirstScreen) {
     EXPECT_TRUE(plat::saveScreenshot((std::string(QBX_BIN_DIR) + "/terminal_vttest.png").c_str()));
     EXPECT_EQ(ViewRow(0), std::string(80, '*'));
     EXPECT_EQ(ViewRow(23), std::string(80, '*'));
-    EXPECT_EQ(ViewRow(1), "*" + std::string(78, '+') + "*");
-    EXPECT_EQ(ViewRow(22), "*" + std::string(78, '+') + "*");
+    std::string inner(80, '+');  // built in place: GCC 12 at -O3 takes "*" + string for an overlapping copy
+    inner.front() = inner.back() = '*';
+    EXPECT_EQ(ViewRow(1), inner);
+    EXPECT_EQ(ViewRow(22), inner);
     for (int r = 2; r < 22; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(ViewRow(r).substr(0, 2), "*+");
