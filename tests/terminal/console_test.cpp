@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -982,9 +983,8 @@ protected:
 // cyan, a pipe yellow, an executable bold green, a plain file as the console
 // draws; bold brightens them as in xterm.
 TEST_F(ModernConsoleRunning, ColourLsShowsEachKindInItsColour) {
-    char folder[] = "/tmp/qbx_ls_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dir = folder;
+    std::string dir = (std::filesystem::temp_directory_path() / "qbx_ls_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     ASSERT_EQ(std::system(("cd " + dir + " && mkdir adir && touch plain exe && chmod +x exe && ln -s plain alink && "
                            "mkfifo apipe").c_str()),
               0);
@@ -1007,7 +1007,7 @@ TEST_F(ModernConsoleRunning, ColourLsShowsEachKindInItsColour) {
             EXPECT_EQ(got.inks[0], rows[r].ink) << std::hex << got.inks[0];
         }
     }
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
 }
 
 // vttest's first screen of cursor movements: a border of * with one of +
