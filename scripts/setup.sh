@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   fonts-liberation fonts-wine xfonts-75dpi xfonts-base
-  xvfb xdotool x11-utils x11-apps procps man-db
+  xvfb xdotool x11-utils x11-apps procps man-db vttest
 )
 
 missing=()
