@@ -1,4 +1,4 @@
-// Serial ports through POSIX termios.
+// Serial ports: on a POSIX system through termios, in a browser over WebSockets.
 //
 // "COM1".."COM4" name the ports. Each maps to a device path, by default
 // /dev/ttyS0../dev/ttyS3, changeable with setPortDevice (the command line's
