@@ -1,6 +1,5 @@
 #include "web_client.h"
 
-#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -91,7 +90,7 @@ bool WsClient::Open(int port, const std::string& headers) {
     return response_.rfind("HTTP/1.1 101 ", 0) == 0;
 }
 
-void WsClient::Send(uint8_t first, const std::string& payload, bool mask, size_t unsent) {
+std::string WsClient::Encode(uint8_t first, const std::string& payload, bool mask) {
     std::string f(1, char(first));
     const uint8_t maskBit = mask ? 0x80 : 0;
     const size_t n = payload.size();
@@ -108,8 +107,7 @@ void WsClient::Send(uint8_t first, const std::string& payload, bool mask, size_t
     const char key[4] = {0x12, 0x34, 0x56, 0x78};
     if (mask) f.append(key, 4);
     for (size_t i = 0; i < n; ++i) f += char(payload[i] ^ (mask ? key[i % 4] : 0));
-    f.resize(f.size() - std::min(unsent, f.size()));
-    SendAll(fd_, f);
+    return f;
 }
 
 void WsClient::SendRaw(const std::string& bytes) { SendAll(fd_, bytes); }

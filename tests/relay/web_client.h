@@ -27,10 +27,9 @@ public:
     int fd() const { return fd_; }
     const std::string& response() const { return response_; }
 
-    // `first` is the frame's first byte: FIN, reserved bits, opcode. The
-    // last `unsent` bytes are kept back, for a frame that never completes.
-    void Send(uint8_t first, const std::string& payload, bool mask = true, size_t unsent = 0);
-    void SendBinary(const std::string& payload) { Send(0x82, payload); }
+    // A client's frame; `first` is its first byte: FIN, reserved bits, opcode.
+    static std::string Encode(uint8_t first, const std::string& payload, bool mask = true);
+    void SendBinary(const std::string& payload) { SendRaw(Encode(0x82, payload)); }
     void SendRaw(const std::string& bytes);
     // The next frame within ms; false when none came or the line closed.
     bool Next(Frame& frame, int ms);

@@ -207,7 +207,7 @@ TEST(WebSocketLine, FramesAreReassembledAnsweredOrRefused) {
         std::vector<Frame> answers;  // control frames that come back, in order
         const char* data;            // text the line's bytes hold ("": none at all), or null
         bool ends;
-        size_t unsent = 0;           // bytes of the last frame kept back
+        size_t unsent = 0;           // bytes kept back at the end, for a frame that never completes
     };
     const std::string code1000("\x03\xE8", 2), code1002("\x03\xEA", 2), code1003("\x03\xEB", 2), code1009("\x03\xF1", 2);
     const Case cases[] = {
@@ -217,6 +217,7 @@ TEST(WebSocketLine, FramesAreReassembledAnsweredOrRefused) {
         {"ping", {{0x89, "are you there"}}, true, {{10, "are you there"}}, nullptr, false},
         {"pong is taken quietly", {{0x8A, "x"}, {0x89, "y"}}, true, {{10, "y"}}, nullptr, false},
         {"close", {{0x88, code1000 + "bye"}}, true, {{8, code1000}}, nullptr, true},
+        {"nothing after the close", {{0x82, "ATDT5550123\r"}, {0x88, code1000}}, true, {{8, code1000}}, "", true},
         {"close without a code", {{0x88, ""}}, true, {{8, ""}}, nullptr, true},
         {"close with a code never sent", {{0x88, "\x03\xED"}}, true, {{8, code1002}}, nullptr, true},
         {"unmasked", {{0x82, "ATDT\r"}}, false, {{8, code1002}}, nullptr, true},
@@ -235,8 +236,9 @@ TEST(WebSocketLine, FramesAreReassembledAnsweredOrRefused) {
         SCOPED_TRACE(c.name);
         WsClient ws;
         ASSERT_TRUE(ws.Open(server.port, "")) << ws.response();
-        for (size_t i = 0; i < c.send.size(); ++i)
-            ws.Send(c.send[i].first, c.send[i].second, c.masked, i + 1 == c.send.size() ? c.unsent : 0);
+        std::string bytes;  // in one write, so that the server takes them in one read
+        for (const auto& [first, payload] : c.send) bytes += WsClient::Encode(first, payload, c.masked);
+        ws.SendRaw(bytes.substr(0, bytes.size() - c.unsent));
         std::vector<Frame> answers;
         std::string data;
         Frame f;

@@ -164,9 +164,8 @@ private:
                 continue;
             }
             NonBlocking(fd);
-            int one = 1, buffer = SendBuffer;
+            int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
             lines_.push_back(std::make_unique<Line>(fd, now));
         }
     }
@@ -238,6 +237,8 @@ private:
             Say(l, fullLine, sizeof fullLine - 1);
             return Close(l, CloseTryLater);
         }
+        int buffer = SendBuffer;  // pages go out at the kernel's pace, a battle at ours
+        setsockopt(l.fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         l.host = std::make_unique<Host>(options_.host, now, &arena_);
         if (!l.webSocket && !l.request.empty())
             l.host->Feed(reinterpret_cast<const uint8_t*>(l.request.data()), l.request.size(), now);
@@ -251,8 +252,9 @@ private:
         if (l.host->Ended()) Close(l, CloseNormal);
     }
 
+    // Nothing follows the end of a line, nor a close on a WebSocket.
     void Say(Line& l, const void* bytes, size_t n) {
-        if (n == 0) return;
+        if (n == 0 || l.closing) return;
         const uint8_t* p = static_cast<const uint8_t*>(bytes);
         if (l.webSocket) PutFrame(l.out, WsBinary, p, n);
         else l.out.insert(l.out.end(), p, p + n);
