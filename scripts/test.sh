@@ -4,7 +4,8 @@
 # with its bounded fuzz runs (FUZZ_SECONDS each, 30 by default, all targets
 # at once, on a fixed seed so that a finding can be repeated: FUZZ_SEED, 1 by
 # default), and a GCC Release build, whose optimiser warns where the others do
-# not. Warnings are errors in every build. Ends with one line of totals.
+# not. Warnings are errors in every build. Then the web build and its tests
+# in the system's headless Chromium. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -39,4 +40,11 @@ JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} FUZZ_SEED=${FUZZ_SEED:-1} scripts/fu
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON >/dev/null
 cmake --build build-release -j "$JOBS"
+
+QBX_WERROR=ON scripts/web.sh build
+web_log=$(mktemp)
+tests/web/run.sh --test-reporter=tap | tee "$web_log"
+passed=$((passed + $(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$web_log")))
+failed=$((failed + $(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$web_log")))
+rm -f "$web_log"
 echo "tests: $passed passed, $failed failed"

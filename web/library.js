@@ -19,6 +19,7 @@ mergeInto(LibraryManager.library, {
     lines: [],
     saving: false,
     saveAgain: false,
+    firstFrameMs: 0,  // page time of the first present, for measurements
 
     // Field order of web_host.cpp: type, key, char, mods, x, y, button.
     push: function(type, key, ch, mods, x, y, button) {
@@ -147,6 +148,7 @@ mergeInto(LibraryManager.library, {
   qbx_present__deps: ['$QBX'],
   qbx_present: function(pixels, rects, count) {
     var data = QBX.image.data, src = pixels >> 2;
+    QBX.firstFrameMs = QBX.firstFrameMs || performance.now();
     for (var i = 0; i < count; ++i) {
       var x0 = HEAP32[(rects >> 2) + i * 4], y0 = HEAP32[(rects >> 2) + i * 4 + 1];
       var w = HEAP32[(rects >> 2) + i * 4 + 2], h = HEAP32[(rects >> 2) + i * 4 + 3];
