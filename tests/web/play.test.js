@@ -10,6 +10,7 @@ const Console = [10, 30, 590, 380];
 const RaceBoxes = [2, 322, 300, 392];
 const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
+const WarpBar = [440, 326, 530, 332];
 const TerminalText = [40, 30, 480, 360];  // right of the row labels, above the status line
 
 const white = (r, g, b) => r === 255 && g === 255 && b === 255;
@@ -70,6 +71,10 @@ test('the page dials, logs in, starts the relay and plays', async () => {
   await page.keyboard.type('c');
   await until(page, 'the own Klingon ship in play', (s) =>
     count(s, OwnShipArea, green) >= 5 && count(s, Galactic, lit) > 300);
+  await page.mouse.move(...await pagePoint(page, 188, 206));
+  const still = count(await screen(page), WarpBar, lit);
+  await page.keyboard.type('5');
+  await until(page, 'the warp gauge rising', (s) => count(s, WarpBar, lit) > still + 100);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });
