@@ -5,7 +5,8 @@
 # at once, on a fixed seed so that a finding can be repeated: FUZZ_SEED, 1 by
 # default), and a GCC Release build, whose optimiser warns where the others do
 # not. Warnings are errors in every build. Then the Debian package is built
-# and checked against the normal build. Ends with one line of totals.
+# and checked against the normal build, and the web build is tested in the
+# system's headless Chromium. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -42,4 +43,11 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON 
 cmake --build build-release -j "$JOBS"
 
 scripts/test_package.sh build
+
+QBX_WERROR=ON scripts/web.sh build
+web_log=$(mktemp)
+tests/web/run.sh --test-reporter=tap | tee "$web_log"
+passed=$((passed + $(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$web_log")))
+failed=$((failed + $(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$web_log")))
+rm -f "$web_log"
 echo "tests: $passed passed, $failed failed"

@@ -9,9 +9,13 @@
 #include <memory>
 #include <sstream>
 
-#include "hosts/headless_host.h"
 #include "platform/font.h"
+#ifdef __EMSCRIPTEN__
+#include "hosts/web_host.h"
+#else
+#include "hosts/headless_host.h"
 #include "hosts/sdl_host.h"
+#endif
 #include "platform/comm.h"
 #include "platform/ending.h"
 #include "platform/dialog.h"
@@ -22,8 +26,12 @@ namespace plat {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+std::unique_ptr<WebHost> webHost;
+#else
 std::unique_ptr<HeadlessHost> headlessHost;
 std::unique_ptr<SdlHost> sdlHost;
+#endif
 
 bool fail(const std::string& why) {
     std::fprintf(stderr, "quillbex: %s\n(quillbex --help lists the options)\n", why.c_str());
@@ -77,6 +85,42 @@ bool loadSteps(const AppOptions& opts, std::vector<ScriptStep>& steps) {
     return true;
 }
 
+// The host the options ask for; in a browser always the page.
+#ifdef __EMSCRIPTEN__
+bool makeHost(const AppOptions& opts, std::vector<ScriptStep> steps) {
+    webHost = std::make_unique<WebHost>(opts.scale);
+    webHost->loadScript(std::move(steps));
+    setHost(webHost.get());
+    return true;
+}
+
+const Surface* shownFrame() { return webHost ? &webHost->lastFrame() : nullptr; }
+
+void releaseHost() { webHost.reset(); }
+#else
+bool makeHost(const AppOptions& opts, std::vector<ScriptStep> steps) {
+    if (opts.headless) {
+        headlessHost = std::make_unique<HeadlessHost>();
+        headlessHost->loadScript(std::move(steps));
+        setHost(headlessHost.get());
+        return true;
+    }
+    std::string error;
+    sdlHost = SdlHost::create(opts.scale, error);
+    if (!sdlHost) return fail("cannot open the window: " + error + " (--headless runs without a display)");
+    sdlHost->loadScript(std::move(steps));
+    setHost(sdlHost.get());
+    return true;
+}
+
+const Surface* shownFrame() { return headlessHost ? &headlessHost->lastFrame : sdlHost ? &sdlHost->lastFrame() : nullptr; }
+
+void releaseHost() {
+    headlessHost.reset();
+    sdlHost.reset();
+}
+#endif
+
 // One line of --help and one way to take the option. A switch has no value
 // name; an option with one takes the next argument or the text after '='.
 struct OptionDef {
@@ -104,7 +148,7 @@ const OptionDef kOptions[] = {
          return toNumber(v, 0, 0x7FFFFFFF, o.quitAfterMs) || fail("--quit-after needs milliseconds, not '" + v + "'");
      }},
     {"--port", "COMn=DEVICE",
-     "the device behind a port: a path, tcp:HOST:PORT\nor exec:COMMAND (default /dev/ttyS0../dev/ttyS3)",
+     "the device behind a port: a path, tcp:HOST:PORT\nor exec:COMMAND (default /dev/ttyS0../dev/ttyS3);\nin a browser ws://HOST:PORT/PATH or wss://...\n(default: the page's own server, /line)",
      [](AppOptions& o, const std::string& v) {
          if (!validPort(v)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + v + "'");
          o.ports.push_back(v);
@@ -226,32 +270,20 @@ bool startPlatform(const AppOptions& opts) {
     }
     stopPlatform(AppOptions{});
     if (!catchEndSignals()) return fail("cannot catch the ending signals");
-    if (opts.headless) {
-        headlessHost = std::make_unique<HeadlessHost>();
-        headlessHost->loadScript(std::move(steps));
-        setHost(headlessHost.get());
-        return true;
-    }
-    std::string error;
-    sdlHost = SdlHost::create(opts.scale, error);
-    if (!sdlHost) return fail("cannot open the window: " + error + " (--headless runs without a display)");
-    sdlHost->loadScript(std::move(steps));
-    setHost(sdlHost.get());
-    return true;
+    return makeHost(opts, std::move(steps));
 }
 
 void stopPlatform(const AppOptions& opts) {
     if (!opts.screenshot.empty()) {
         // The windows are gone by now: the last frame shown is the one the user saw.
-        const Surface* last = headlessHost ? &headlessHost->lastFrame : sdlHost ? &sdlHost->lastFrame() : nullptr;
+        const Surface* last = shownFrame();
         bool saved = last && last->width > 0 ? savePng(*last, opts.screenshot.c_str())
                                              : saveScreenshot(opts.screenshot.c_str());
         if (!saved) std::fprintf(stderr, "quillbex: cannot write the screenshot %s\n", opts.screenshot.c_str());
     }
     releaseEndSignals();
     setHost(nullptr);
-    headlessHost.reset();
-    sdlHost.reset();
+    releaseHost();
     releaseFontLookups();
 }
 

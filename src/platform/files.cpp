@@ -14,9 +14,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace plat {
 
 namespace {
+
+// A handle was written to since the last close told the host.
+bool unsaved = false;
+
+void tellWritten() {
+    unsaved = false;
+    if (host()) host()->filesWritten();
+}
 
 // Reads or writes until the whole count is done, the end of the file, or an error.
 template <typename Io, typename Buf>
@@ -146,10 +156,15 @@ int fileRead(int handle, void* buf, int size) {
 
 int fileWrite(int handle, const void* buf, int size) {
     if (size < 0) return -1;
+    unsaved = true;
     return int(transferAll(::write, handle, static_cast<const char*>(buf), size_t(size)));
 }
 
-int fileClose(int handle) { return close(handle); }
+int fileClose(int handle) {
+    int result = close(handle);
+    if (unsaved) tellWritten();
+    return result;
+}
 
 bool readWholeFile(const char* path, std::vector<uint8_t>& out) {
     out.clear();
@@ -191,6 +206,7 @@ bool writeFileReplacing(const char* linkOrPath, const void* data, size_t size, u
         return false;
     }
     syncFolder(folderOf(path));
+    tellWritten();
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The one narrow interface between the platform and the machine it runs on.
-// Two hosts implement it: the SDL window and the headless script runner.
+// Three hosts implement it: the SDL window, the headless script runner and
+// the browser's page.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     // The clipboard; a host without a system one keeps its own.
     virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
     virtual std::string clipboardText() { return clipboard_; }
+    // Files were written: a host whose storage must be saved (the browser's) saves it.
+    virtual void filesWritten() {}
 
 private:
     std::string clipboard_;

@@ -43,6 +43,11 @@ bool Spawn(const std::vector<std::string>& argv, bool shellPath, int& master, pi
     return true;
 }
 
+std::vector<std::string> WithListen(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
+    return args;
+}
+
 }  // namespace
 
 RelayLine::RelayLine(const std::vector<std::string>& args) {
@@ -108,6 +113,13 @@ bool RelayLine::ended(int ms) {
         read(20);  // keep the pty drained
     }
     return false;
+}
+
+Listening::Listening(std::vector<std::string> args) : line(WithListen(std::move(args))) {
+    const std::string said = line.readUntil("\n", 3000);
+    const size_t colon = said.rfind(':');
+    if (said.find("listening on 127.0.0.1:") != std::string::npos && colon != std::string::npos)
+        port = std::atoi(said.c_str() + colon + 1);
 }
 
 std::vector<Packet> Packets(const std::string& bytes) {

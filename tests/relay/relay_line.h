@@ -39,6 +39,14 @@ private:
     pid_t pid_ = -1;
 };
 
+// elxsim --listen on a loopback port of its own choosing, read off its
+// "listening on" line; port is -1 when it did not listen.
+struct Listening {
+    RelayLine line;
+    int port = -1;
+    explicit Listening(std::vector<std::string> args);
+};
+
 // Cuts a byte stream into packets the way the client's framer does: bytes
 // below 0xE0 between packets are skipped; a packet cut off at the end is dropped.
 std::vector<Packet> Packets(const std::string& bytes);

@@ -1,6 +1,7 @@
-// elxsim --listen as a server: several scripted players on TCP lines in one
-// battle, beside lines that say nothing or stop reading.
+// elxsim --listen as a server: several scripted players on TCP and WebSocket
+// lines in one battle, beside lines that say nothing or stop reading.
 #include "relay_line.h"
+#include "web_client.h"
 #include "tools/elxsim/player.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +14,11 @@
 #include <functional>
 
 using elxplay::Player;
-using relaytest::RelayLine;
+using relaytest::Listening;
 
 namespace {
 
 const char ShipLetters[] = "0123456789abcdefghijklmn";
-
-// The server on a port of its own choosing, read off its "listening on" line.
-struct Server {
-    RelayLine line;
-    int port = -1;
-
-    explicit Server(std::vector<std::string> args) : line(WithListen(std::move(args))) {
-        const std::string said = line.readUntil("\n", 3000);
-        const size_t colon = said.rfind(':');
-        if (said.find("listening on 127.0.0.1:") != std::string::npos && colon != std::string::npos)
-            port = std::atoi(said.c_str() + colon + 1);
-    }
-    static std::vector<std::string> WithListen(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
-        return args;
-    }
-};
 
 // Pumps the players until `done` holds or ms pass; the result of `done`.
 bool PumpUntil(const std::vector<Player*>& players, const std::function<bool()>& done, int ms) {
@@ -92,7 +76,7 @@ struct Silent {
 }  // namespace
 
 TEST(RelayServer, PlayersShareOneBattleAndMessagesReachOnlyTheirAddress) {
-    Server server({"--bots", "6"});
+    Listening server({"--bots", "6"});
     ASSERT_GT(server.port, 0);
     Player alice("alice", 0, 8), bob("bob", 0, 4), twin("alice", 0, 0);
     for (Player* p : {&alice, &bob, &twin}) ASSERT_TRUE(p->Connect("127.0.0.1", server.port));
@@ -123,8 +107,34 @@ TEST(RelayServer, PlayersShareOneBattleAndMessagesReachOnlyTheirAddress) {
     for (Player* p : all) EXPECT_TRUE(Heard(*p, "hello everyone"));
 }
 
+TEST(RelayServer, ARawAndAWebSocketPlayerShareOneBattle) {
+    Listening server({"--bots", "4"});
+    ASSERT_GT(server.port, 0);
+    webtest::WsBridge bridge;
+    ASSERT_TRUE(bridge.Open(server.port, "Origin: http://127.0.0.1:" + std::to_string(server.port) + "\r\n"));
+    Player alice("alice", 0, 8), bob("bob", 1, 4);
+    ASSERT_TRUE(alice.Connect("127.0.0.1", server.port));
+    ASSERT_TRUE(bob.Connect("127.0.0.1", bridge.port()));
+    const std::vector<Player*> both{&alice, &bob};
+    auto bridged = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            bridge.Pump();
+            return done();
+        };
+    };
+    ASSERT_TRUE(PumpUntil(both, bridged([&] { return alice.Playing() && bob.Playing(); }), 8000))
+        << "bob saw: " << bob.DialogueText();
+    EXPECT_TRUE(PumpUntil(both, bridged([&] {
+        return SlotOf(alice, "bob") == bob.ownSlot && SlotOf(bob, "alice") == alice.ownSlot;
+    }), 5000)) << "each lists the other";
+
+    alice.Send(elxplay::Message(ShipLetters[bob.ownSlot], "over the web"));
+    bob.Send(elxplay::Message('A', "back over tcp"));
+    EXPECT_TRUE(PumpUntil(both, bridged([&] { return Heard(bob, "over the web") && Heard(alice, "back over tcp"); }), 3000));
+}
+
 TEST(RelayServer, SilentAndStalledLinesDoNotHoldUpThePlayers) {
-    Server server({"--bots", "4", "--max-players", "3", "--login-timeout", "3", "--queue-limit", "4096"});
+    Listening server({"--bots", "4", "--max-players", "3", "--login-timeout", "3", "--queue-limit", "4096"});
     ASSERT_GT(server.port, 0);
     Silent idle(server.port);
     Player alice("alice", 1, 8), bob("bob", 2, 8);

@@ -1,5 +1,6 @@
 // elxsim: the practice relay. Answers on its standard input and output, or
-// as a server on TCP addresses, as modem, host and relay.
+// as a server on TCP addresses, as modem, host and relay, beside the web
+// page it can serve to browsers there.
 #include "arena.h"
 #include "host.h"
 #include "server.h"
@@ -18,7 +19,7 @@ namespace {
 const char usage[] =
     "usage: elxsim [--relay] [--command NAME] [--seed N] [--bots N] [--die-after SECONDS] [--baud N]\n"
     "              [--listen HOST:PORT [--allow-remote] [--max-players N] [--login-timeout SECONDS]\n"
-    "               [--queue-limit BYTES]]\n"
+    "               [--queue-limit BYTES] [--web DIR] [--allow-origin ORIGIN]]\n"
     "  --relay          start in the relay phase (as under a remote shell)\n"
     "  --command NAME   the shell command that starts the relay (default elx)\n"
     "  --seed N         seed of the battle (default 1)\n"
@@ -28,11 +29,17 @@ const char usage[] =
     "  --baud N         rate reported by CONNECT (default: the terminal's, else 2400)\n"
     "  --listen A:P     serve TCP connections on A:P (a name or an address) instead of\n"
     "                   stdin/stdout: every connection dials and logs in on its own, and\n"
-    "                   all play in one battle; only loopback addresses unless --allow-remote\n"
+    "                   all play in one battle; only loopback addresses unless --allow-remote;\n"
+    "                   browsers open lines there as WebSocket on /line\n"
+    "  --allow-remote   also serve other addresses than loopback, and let a page open a\n"
+    "                   line under any name this server is reached at\n"
     "  --max-players N  connections at once, 1..20 (default 16); the next is told the\n"
     "                   server is full\n"
     "  --login-timeout S  close a connection silent this long before the relay (default 60)\n"
     "  --queue-limit B  drop a connection with this many bytes it has not read (default 65536)\n"
+    "  --web DIR        serve the files of DIR over HTTP on the --listen port (GET and HEAD)\n"
+    "  --allow-origin O also let pages of origin O (http://host:port) open a line; others\n"
+    "                   than this server's own are refused\n"
     "Two people on one LAN: one runs  elxsim --listen 0.0.0.0:5000 --allow-remote,\n"
     "both start  quillbex --port COM2=tcp:THAT-HOST:5000  and dial.\n";
 
@@ -153,6 +160,8 @@ int main(int argc, char** argv) {
         if (a == "--relay") options.startInRelay = true;
         else if (a == "--allow-remote") server.allowRemote = true;
         else if (a == "--listen" && hasValue) server.listenAt = argv[++i];
+        else if (a == "--web" && hasValue) server.webRoot = argv[++i];
+        else if (a == "--allow-origin" && hasValue) server.allowOrigins.push_back(argv[++i]);
         else if (a == "--max-players" && hasValue && NumberArg(argv[++i], 1, elx::SlotCount, v)) server.maxPlayers = int(v);
         else if (a == "--login-timeout" && hasValue && NumberArg(argv[++i], 1, 86400, v)) server.loginTimeoutMs = int(v * 1000);
         else if (a == "--queue-limit" && hasValue && NumberArg(argv[++i], 1024, 1L << 30, v)) server.queueLimit = size_t(v);
