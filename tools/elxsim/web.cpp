@@ -108,6 +108,7 @@ std::string Status(int code) {
     case 404: return "404 Not Found";
     case 405: return "405 Method Not Allowed";
     case 426: return "426 Upgrade Required";
+    case 431:
     default: return "431 Request Header Fields Too Large";
     }
 }
