@@ -289,6 +289,27 @@ TEST(WebSocketLine, RawLinesAreToldApartFromBrowsers) {
     EXPECT_NE(Exchange(relay.port, "", EntryHeader).find(EntryHeader), std::string::npos);
 }
 
+TEST(WebSocketLine, AFullServerSaysSoAndAStalledRequestIsClosed) {
+    Listening server({"--max-players", "1", "--login-timeout", "1"});
+    ASSERT_GT(server.port, 0);
+    WsClient first, second;
+    ASSERT_TRUE(first.Open(server.port, ""));
+    ASSERT_TRUE(second.Open(server.port, ""));
+    EXPECT_NE(second.ReadUntil("server full", 2000).find("server full"), std::string::npos);
+    Frame f;
+    ASSERT_TRUE(second.Next(f, 2000));
+    EXPECT_EQ(f.opcode, 8);
+    EXPECT_EQ(f.payload, std::string("\x03\xF5", 2)) << "try again later";
+
+    // A request that never ends holds no connection past the timeout.
+    const int stalled = webtest::ConnectLoopback(server.port);
+    ASSERT_EQ(write(stalled, "GET / HTTP/1.1\r\nHost:", 21), 21);
+    EXPECT_TRUE(webtest::ClosesWithin(stalled, 3000));
+    close(stalled);
+    EXPECT_TRUE(first.ReadUntil("NO CARRIER", 3000).find("NO CARRIER") != std::string::npos)
+        << "the seated line, silent at the modem, is closed as a raw one is";
+}
+
 // Debian's websocket-client, a client of its own, dials, logs in with a
 // fragmented name, starts the relay, pings and closes.
 TEST(WebSocketLine, AnIndependentClientPlaysTheLine) {
