@@ -36,15 +36,17 @@ struct Folder {
     elx::Site site;
 
     Folder() {
-        char name[] = "/tmp/qbxfuzzwebXXXXXX";
-        if (!mkdtemp(name)) std::abort();
+        std::string name = (fs::temp_directory_path() / "qbxfuzzwebXXXXXX").string();
+        if (!mkdtemp(name.data())) std::abort();
         base = name;
         fs::create_directories(base / "web" / "sub");
-        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html", "secret"})
+        std::ofstream(base / "secret") << "secret";
+        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html"}) {
             std::ofstream(base / f) << f;
+            inside.insert(Inode(base / f));
+        }
         fs::create_symlink(base / "secret", base / "web" / "leak");
         fs::create_symlink("app.wasm", base / "web" / "alias.js");
-        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html"}) inside.insert(Inode(base / f));
         site.root = fs::canonical(base / "web").string();
         site.origins = {"http://127.0.0.1:5000", "http://localhost:5000"};
     }

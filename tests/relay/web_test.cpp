@@ -29,8 +29,8 @@ const std::string EntryHeader("\xF2\x03", 2);
 struct WebFolder {
     fs::path base, dir;
     WebFolder() {
-        char name[] = "/tmp/elxweb.XXXXXX";
-        base = mkdtemp(name);
+        std::string name = (fs::temp_directory_path() / "elxweb.XXXXXX").string();
+        base = mkdtemp(name.data());
         dir = base / "web";
         fs::create_directories(dir / "sub");
         Write(base / "secret", "not for the web");
