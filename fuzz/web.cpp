@@ -29,7 +29,7 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// A web folder with a page, a subfolder and a link out of it to a secret.
+// A web folder with a page, a subfolder, a pipe and a link out of it to a secret.
 struct Folder {
     fs::path base;
     std::set<ino_t> inside;  // the files that may be served
@@ -47,6 +47,7 @@ struct Folder {
         }
         fs::create_symlink(base / "secret", base / "web" / "leak");
         fs::create_symlink("app.wasm", base / "web" / "alias.js");
+        mkfifo((base / "web" / "pipe").c_str(), 0600);
         site.root = fs::canonical(base / "web").string();
         site.origins = {"http://127.0.0.1:5000", "http://localhost:5000"};
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using relaytest::Listening;
@@ -24,8 +25,8 @@ namespace {
 
 const std::string EntryHeader("\xF2\x03", 2);
 
-// A web folder with a file of each kind, a subfolder, a link inside it and
-// one out of it, beside a file it must never give.
+// A web folder with a file of each kind, a subfolder, a pipe, a link inside
+// it and one out of it, beside a file it must never give.
 struct WebFolder {
     fs::path base, dir;
     WebFolder() {
@@ -37,6 +38,7 @@ struct WebFolder {
         for (const auto& [file, body] : Files) Write(dir / file, body);
         fs::create_symlink(base / "secret", dir / "leak");
         fs::create_symlink("app.js", dir / "alias.js");
+        mkfifo((dir / "pipe").c_str(), 0600);
     }
     ~WebFolder() { fs::remove_all(base); }
     static void Write(const fs::path& p, const std::string& body) { std::ofstream(p, std::ios::binary) << body; }
@@ -98,6 +100,7 @@ TEST(WebServer, ServesTheFolderAndNothingOutsideIt) {
         {"/nope.js", 404, nullptr, ""},
         {"/sub", 404, nullptr, ""},
         {"/leak", 404, nullptr, ""},
+        {"/pipe", 404, nullptr, ""},
         {"/../secret", 400, nullptr, ""},
         {"/%2e%2e/secret", 400, nullptr, ""},
         {"/sub/%2E%2E/..%2fsecret", 400, nullptr, ""},

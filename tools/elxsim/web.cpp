@@ -169,7 +169,8 @@ int OpenInside(const std::string& root, const std::string& path) {
     if (!realpath(wanted.c_str(), resolved)) return -1;
     const std::string inside = root.back() == '/' ? root : root + "/";
     if (std::string_view(resolved).substr(0, inside.size()) != inside) return -1;
-    const int fd = open(resolved, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe in the folder would hold the server up in open().
+    const int fd = open(resolved, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) close(fd);
     else if (fd >= 0) return fd;
