@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libssl-dev
   fonts-liberation fonts-wine xfonts-75dpi xfonts-base
   xvfb xdotool x11-utils x11-apps procps man-db vttest
-  python3-websocket
+  python3-websocket curl
 )
 
 missing=()
