@@ -3,36 +3,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startRelay, launchBrowser, screen, count, until, pagePoint } = require('./harness');
+const { startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn } =
+  require('./harness');
 
-// Where the windows land on the screen.
-const Console = [10, 30, 590, 380];
-const RaceBoxes = [2, 322, 300, 392];
 const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
-const TerminalText = [40, 30, 480, 360];  // right of the row labels, above the status line
-
-const white = (r, g, b) => r === 255 && g === 255 && b === 255;
-const green = (r, g, b) => r < 128 && g > 128 && b < 128;
 const lit = (r, g, b) => r || g || b;
-const area = (r) => (r[2] - r[0]) * (r[3] - r[1]);
-// Yellow, red, green and cyan pixels: the four races' insignia.
-function raceColours(s, r) {
-  const kinds = [(R, G, B) => R > 128 && G > 128 && B < 128, (R, G, B) => R > 128 && G < 128 && B < 128,
-    green, (R, G, B) => R < 128 && G > 128 && B > 128];
-  return kinds.filter((k) => count(s, r, k) > 5).length;
-}
-// Runs of rows of the terminal holding something dark: its lines of text.
-function textLines(s) {
-  let lines = 0, inLine = false;
-  const [x0, y0, x1, y1] = TerminalText;
-  for (let y = y0; y < y1; ++y) {
-    const dark = count(s, [x0, y, x1, y + 1], (r, g, b) => !white(r, g, b)) > 0;
-    lines += dark && !inLine ? 1 : 0;
-    inLine = dark;
-  }
-  return lines;
-}
 
 let server, browser;
 test.before(async () => {
@@ -46,14 +22,7 @@ test.after(async () => {
 
 // Dials, logs in and starts the relay: the entry window shows.
 async function enter(page) {
-  await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
-  const blank = textLines(await screen(page));
-  await page.keyboard.press('Alt+d');
-  await until(page, 'the modem and the login prompt', (s) => textLines(s) >= blank + 2);
-  await page.keyboard.type('pilot');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type('secret');
-  await page.keyboard.press('Enter');
+  await logIn(page);
   await page.waitForTimeout(500);
   await page.keyboard.press('Alt+n');
   await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
