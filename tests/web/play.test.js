@@ -3,8 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn } =
-  require('./harness');
+const {
+  startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn,
+} = require('./harness');
 
 const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
@@ -59,22 +60,51 @@ test('the end of the line brings the terminal back', async () => {
 
 const Saved = '/home/web_user/.config/quillbex';
 
-test('options saved with Save As survive a reload', async () => {
+// A menu's item by the keyboard, from the menu bar's title at x.
+async function menuItem(page, x, downs) {
+  await page.mouse.click(...await pagePoint(page, x, 8));
+  for (let i = 0; i < downs; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+}
+const Menu = { file: 20, preference: 82 };
+
+// Where the record keeps Klingon's colour (an int16 of the colour table).
+const KlingonColour = 1067 + 2 * 5;
+const Magenta = 3;
+
+// Klingon's colour becomes magenta and is saved; after a reload the file,
+// opened again, gives the program that colour back: what it saves then has it.
+test('options saved with Save As come back after a reload', async () => {
   const page = await browser.newPage();
+  const saved = (name) => page.evaluate((file) => Array.from(FS.readFile(file)), `${Saved}/${name}`);
+  const saveAs = async (name) => {
+    await menuItem(page, Menu.file, 4);  // Save As ...
+    // The dialog proposes the last name chosen.
+    await page.keyboard.press('End');
+    for (let i = 0; i < 16; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((file) => FS.analyzePath(file).exists && !QBX.saving, `${Saved}/${name}`, { timeout: 10000 });
+  };
   await page.goto(server.url);
   await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
-  await page.mouse.click(...await pagePoint(page, 20, 8));  // File
-  for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowDown');  // Save As ...
+  await menuItem(page, Menu.preference, 2);  // Color ...
+  // Tab goes through the controls in order: Klingon, then the colour Magenta.
+  for (const tabs of [5, 7]) {
+    for (let i = 0; i < tabs; ++i) await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+  }
   await page.keyboard.press('Enter');
-  await page.waitForTimeout(300);
+  await saveAs('mine.prf');
+  const mine = await saved('mine.prf');
+  assert.strictEqual(mine[KlingonColour], Magenta, 'the changed colour was saved');
+  await page.reload();
+  await until(page, 'the terminal after the reload', (s) => count(s, Console, white) > area(Console) / 2);
+  await menuItem(page, Menu.file, 2);  // Open ...
   await page.keyboard.type('mine.prf');
   await page.keyboard.press('Enter');
-  await page.waitForFunction((dir) => FS.analyzePath(dir + '/mine.prf').exists && !QBX.saving, Saved, { timeout: 10000 });
-  await page.reload();
-  // What the page finds after a reload came from the browser's storage.
-  await page.waitForFunction((dir) => typeof FS !== 'undefined' && FS.analyzePath(dir + '/mine.prf').exists, Saved,
-    { timeout: 10000 });
-  assert.ok(await page.evaluate((dir) => FS.stat(dir + '/mine.prf').size, Saved) >= 1207, 'the whole options record');
+  await saveAs('again.prf');
+  assert.deepStrictEqual(await saved('again.prf'), mine);
   await page.close();
 });
 
