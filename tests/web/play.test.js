@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn,
+  startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn, runDesktop,
 } = require('./harness');
 
 const OwnShipArea = [178, 196, 198, 216];
@@ -108,10 +108,27 @@ test('options saved with Save As come back after a reload', async () => {
   await page.close();
 });
 
-test('a bad option from the address shows its error on the page', async () => {
+// Each query against the same options on the command line.
+const BadOptions = [
+  ['scale=99', ['--scale=99']],
+  ['port=COM9=ws://127.0.0.1:1', ['--port=COM9=ws://127.0.0.1:1']],
+  ['speed=fast', ['--speed=fast']],
+  ['terminal=fancy', ['--terminal=fancy']],
+  ['hold=1', ['--hold=1']],
+  ['record=a&replay=b', ['--record=a', '--replay=b']],
+  ['nosuch', ['--nosuch']],
+];
+
+test('a bad option from the address shows on the page what the command line says', async () => {
   const page = await browser.newPage();
-  await page.goto(server.url + '?scale=99');
-  await page.locator('#messages').filter({ hasText: '--scale' }).waitFor({ timeout: 10000 });
-  assert.match(await page.locator('#messages').textContent(), /--scale needs a whole number from 1 to 16, not '99'/);
+  for (const [query, args] of BadOptions) {
+    const desktop = await runDesktop(args);
+    assert.strictEqual(desktop.code, 2, args.join(' '));
+    await page.goto(`${server.url}?${query}`);
+    const first = desktop.stderr.split('\n')[0];
+    await page.waitForFunction((text) => document.getElementById('messages').textContent.includes(text), first,
+      { timeout: 10000 });
+    assert.strictEqual(await page.locator('#messages').textContent(), desktop.stderr, query);
+  }
   await page.close();
 });
