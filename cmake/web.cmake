@@ -1,11 +1,15 @@
 # The browser build (emcmake): the client on the web host and the WebSocket
 # line, into one static folder web/ that any web server can serve: the page,
 # its script, the WebAssembly and the data files. The data files are made by
-# native tools, so they come from a native build: QBX_NATIVE_BUILD.
-set(QBX_NATIVE_BUILD "" CACHE PATH "A native build folder whose bin/ holds SHIP.DLL")
-if(NOT EXISTS "${QBX_NATIVE_BUILD}/bin/SHIP.DLL")
-  message(FATAL_ERROR "The web build needs -DQBX_NATIVE_BUILD=<a native build with bin/SHIP.DLL>")
-endif()
+# native tools (the ship library's generator, the font baker), so they come
+# from a native build: QBX_NATIVE_BUILD.
+set(QBX_NATIVE_BUILD "" CACHE PATH "A native build folder whose bin/ holds SHIP.DLL and fonts.dat")
+set(QBX_WEB_DATA ${QBX_NATIVE_BUILD}/bin/SHIP.DLL ${QBX_NATIVE_BUILD}/bin/fonts.dat)
+foreach(file ${QBX_WEB_DATA})
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "The web build needs -DQBX_NATIVE_BUILD=<a native build with ${file}>")
+  endif()
+endforeach()
 set(QBX_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
 file(GLOB QBX_WEB_SOURCES CONFIGURE_DEPENDS
@@ -19,12 +23,12 @@ target_include_directories(quillbex PRIVATE src ${CMAKE_SOURCE_DIR} ${CMAKE_SOUR
 target_compile_options(quillbex PRIVATE ${QBX_WARNINGS})
 target_compile_definitions(quillbex PRIVATE
   QBX_USE_DEBUG=$<BOOL:${QBX_USE_DEBUG}> QBX_USE_SCOUT=$<BOOL:${QBX_USE_SCOUT}>
-  QBX_VERSION="${PROJECT_VERSION}" QBX_MODERN_TERMINAL=0)
+  QBX_VERSION="${PROJECT_VERSION}" QBX_MODERN_TERMINAL=0 QBX_BAKED_FONTS=1)
 set_target_properties(quillbex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QBX_WEB_OUT} SUFFIX .js)
 
 set(QBX_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/web/library.js)
 set(QBX_WEB_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/web/page.js)
-set(QBX_WEB_DATA ${QBX_NATIVE_BUILD}/bin/SHIP.DLL)
+# (CMake merges repeated options: each option with its value is one SHELL: item.)
 # The program's own loop stays as it is: Asyncify lets its idle wait (and
 # the modal loops' waits) give control back to the browser and resume.
 # The deep stacks of modal loops inside window procedures need room to be saved.
@@ -32,8 +36,9 @@ target_link_options(quillbex PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=['qbx_wait','qbx_save_png','qbx_load_png']"
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
-  --js-library ${QBX_WEB_LIBRARY} --pre-js ${QBX_WEB_PAGE_SCRIPT}
-  --preload-file ${QBX_NATIVE_BUILD}/bin/SHIP.DLL@/SHIP.DLL)
+  "SHELL:--js-library ${QBX_WEB_LIBRARY}" "SHELL:--pre-js ${QBX_WEB_PAGE_SCRIPT}"
+  "SHELL:--preload-file ${QBX_NATIVE_BUILD}/bin/SHIP.DLL@/SHIP.DLL"
+  "SHELL:--preload-file ${QBX_NATIVE_BUILD}/bin/fonts.dat@/fonts.dat")
 set_target_properties(quillbex PROPERTIES LINK_DEPENDS "${QBX_WEB_LIBRARY};${QBX_WEB_PAGE_SCRIPT};${QBX_WEB_DATA}")
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${QBX_WEB_OUT}/index.html COPYONLY)

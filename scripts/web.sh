@@ -28,7 +28,7 @@ scripts/setup.sh
 JOBS=$(scripts/jobs.sh)
 WERROR=${QBX_WERROR:-OFF}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR="$WERROR" >/dev/null
-cmake --build build -j "$JOBS" --target elxsim shipdll
+cmake --build build -j "$JOBS" --target elxsim shipdll fontsdat
 
 # emcc's optimiser needs Debian's acorn; Debian's emscripten keeps its
 # system libraries in a read-only cache, so ours are built into build-web/.

@@ -22,8 +22,17 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     return args;
   }
 
+  // A link can name another server for the line: the page says so, so that
+  // nobody types a login into a line they did not choose.
+  function tellPorts(args) {
+    args.filter(function(a) { return a.indexOf('--port=') === 0; }).forEach(function(a) {
+      show('quillbex: the address sets the line: ' + a.slice(7));
+    });
+  }
+
   Module.canvas = document.getElementById('screen');
   Module.arguments = argumentsOf(location.search);
+  tellPorts(Module.arguments);
   Module.print = show;
   Module.printErr = function(text) {
     console.error(text);

@@ -148,7 +148,7 @@ const OptionDef kOptions[] = {
          return toNumber(v, 0, 0x7FFFFFFF, o.quitAfterMs) || fail("--quit-after needs milliseconds, not '" + v + "'");
      }},
     {"--port", "COMn=DEVICE",
-     "the device behind a port: a path, tcp:HOST:PORT\nor exec:COMMAND (default /dev/ttyS0../dev/ttyS3)",
+     "the device behind a port: a path, tcp:HOST:PORT\nor exec:COMMAND (default /dev/ttyS0../dev/ttyS3);\nin a browser ws://HOST:PORT/PATH or wss://...\n(default: the page's own server, /line)",
      [](AppOptions& o, const std::string& v) {
          if (!validPort(v)) return fail("--port needs COMn=DEVICE with n from 1 to 4, not '" + v + "'");
          o.ports.push_back(v);

@@ -4,8 +4,10 @@
 // /dev/ttyS0../dev/ttyS3, changeable with setPortDevice (the command line's
 // --port COMn=DEVICE). A device may also be "tcp:HOST:PORT" (a TCP
 // connection used as the line) or "exec:COMMAND" (the command run on a
-// pseudo-terminal whose master is the line). Closing a port hangs up: the
-// modem lines drop (HUPCL), the connection closes or the command ends.
+// pseudo-terminal whose master is the line). In a browser a device is a
+// WebSocket, "ws://HOST:PORT/PATH" or "wss://...", by default the page's own
+// server's "/line". Closing a port hangs up: the modem lines drop (HUPCL),
+// the connection closes or the command ends.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,6 @@
-// Fonts by face name and pixel height, rendered 1-bit through FreeType.
+// Fonts by face name and pixel height, rendered 1-bit through FreeType, or,
+// where FreeType has no build (QBX_BAKED_FONTS), drawn from the same glyphs
+// baked into fonts.dat at build time.
 //
 // Face names map to font files installed by Debian packages:
 //   "Courier New" -> Liberation Mono, "Arial" -> Liberation Sans,

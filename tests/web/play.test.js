@@ -4,11 +4,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startRelay, launchBrowser, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn, runDesktop,
+  startRelay, launchBrowser, screen, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn, runDesktop,
 } = require('./harness');
 
 const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
+const WarpBar = [440, 326, 530, 332];
 const lit = (r, g, b) => r || g || b;
 
 let server, browser;
@@ -40,6 +41,10 @@ test('the page dials, logs in, starts the relay and plays', async () => {
   await page.keyboard.type('c');
   await until(page, 'the own Klingon ship in play', (s) =>
     count(s, OwnShipArea, green) >= 5 && count(s, Galactic, lit) > 300);
+  await page.mouse.move(...await pagePoint(page, 188, 206));
+  const still = count(await screen(page), WarpBar, lit);
+  await page.keyboard.type('5');
+  await until(page, 'the warp gauge rising', (s) => count(s, WarpBar, lit) > still + 100);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });
