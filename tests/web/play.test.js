@@ -4,7 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startRelay, launchBrowser, screen, count, until, pagePoint, Console, RaceBoxes, white, green, area, raceColours, logIn, runDesktop,
+  startRelay, launchBrowser, screen, count, until, pagePoint, runDesktop,
+  Console, RaceBoxes, white, green, area, raceColours, logIn,
 } = require('./harness');
 
 const OwnShipArea = [178, 196, 198, 216];
@@ -133,7 +134,9 @@ test('a bad option from the address shows on the page what the command line says
     const first = desktop.stderr.split('\n')[0];
     await page.waitForFunction((text) => document.getElementById('messages').textContent.includes(text), first,
       { timeout: 10000 });
-    assert.strictEqual(await page.locator('#messages').textContent(), desktop.stderr, query);
+    // The page may say more before (which line an address sets); the error ends it.
+    const shown = await page.locator('#messages').textContent();
+    assert.ok(shown.endsWith(desktop.stderr), `${query}: ${JSON.stringify(shown)} ends in ${JSON.stringify(desktop.stderr)}`);
   }
   await page.close();
 });
