@@ -50,6 +50,7 @@ async function launchBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(), args, headless: true, viewport: { width: 1280, height: 1000 },
   });
+  context.profile = profile;  // tells its processes apart from other browsers'
   context.close = ((close) => async () => {
     await close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -137,16 +138,17 @@ async function logIn(page) {
   await page.keyboard.press('Enter');
 }
 
-// Runs the desktop client with args in a home of its own (no saved options
-// of this machine's user) until it ends, or kills it after ms.
-function runDesktop(args, ms = 30000) {
+// Starts the desktop client with args in a home of its own (no saved
+// options of this machine's user); ended resolves when it ends, or after
+// ms, when it is killed.
+function startDesktop(args, ms = 30000) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qbx-home-'));
   const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config') };
   const child = spawn(path.join(buildDir, 'bin/quillbex'), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '', stderr = '';
   child.stdout.on('data', (chunk) => { stdout += chunk; });
   child.stderr.on('data', (chunk) => { stderr += chunk; });
-  return new Promise((resolve) => {
+  const ended = new Promise((resolve) => {
     const timer = setTimeout(() => child.kill('SIGKILL'), ms);
     child.on('exit', (code, signal) => {
       clearTimeout(timer);
@@ -154,7 +156,10 @@ function runDesktop(args, ms = 30000) {
       resolve({ code: signal ? signal : code, stdout, stderr });
     });
   });
+  return { child, ended };
 }
+
+const runDesktop = (args, ms) => startDesktop(args, ms).ended;
 
 // A PNG file as a screen: {width, height, data: RGBA}.
 function readPng(file) {
@@ -199,6 +204,6 @@ async function untilSame(page, what, want, masks = [], ms = 15000) {
 }
 
 module.exports = {
-  startRelay, launchBrowser, screen, count, until, pagePoint, runDesktop, readPng, compare, untilSame,
+  startRelay, launchBrowser, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, compare, untilSame,
   Console, RaceBoxes, white, green, area, raceColours, logIn,
 };
