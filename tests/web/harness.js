@@ -104,6 +104,7 @@ async function pagePoint(page, x, y) {
 const Console = [10, 30, 590, 380];
 const RaceBoxes = [2, 322, 300, 392];
 const TerminalText = [40, 30, 480, 360];  // right of the row labels, above the status line
+const OwnShipArea = [178, 196, 198, 216];   // the middle of the tactical view
 
 const white = (r, g, b) => r === 255 && g === 255 && b === 255;
 const green = (r, g, b) => r < 128 && g > 128 && b < 128;
@@ -114,6 +115,7 @@ function raceColours(s, r) {
     green, (R, G, B) => R < 128 && G > 128 && B > 128];
   return kinds.filter((k) => count(s, r, k) > 5).length;
 }
+const inPlay = (s) => count(s, OwnShipArea, green) >= 5;
 // Runs of rows of the terminal holding something dark: its lines of text.
 function textLines(s) {
   let lines = 0, inLine = false;
@@ -136,6 +138,21 @@ async function logIn(page) {
   await page.keyboard.press('Enter');
   await page.keyboard.type('secret');
   await page.keyboard.press('Enter');
+}
+
+// Dials, logs in and starts the relay: the entry window shows.
+async function enter(page) {
+  await logIn(page);
+  await page.waitForTimeout(500);
+  await page.keyboard.press('Alt+n');
+  await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
+}
+
+// From the entry window: a Klingon cruiser, in play.
+async function joinKlingon(page) {
+  await page.mouse.move(...await pagePoint(page, 200, 350));
+  await page.keyboard.type('c');
+  await until(page, 'the own Klingon ship in play', inPlay);
 }
 
 // Starts the desktop client with args in a home of its own (no saved
@@ -205,5 +222,5 @@ async function untilSame(page, what, want, masks = [], ms = 15000) {
 
 module.exports = {
   startRelay, launchBrowser, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, compare, untilSame,
-  Console, RaceBoxes, white, green, area, raceColours, logIn,
+  Console, RaceBoxes, OwnShipArea, white, green, area, raceColours, inPlay, logIn, enter, joinKlingon,
 };

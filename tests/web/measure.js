@@ -18,14 +18,13 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {
-  startRelay, launchBrowser, startDesktop, until, pagePoint, count, green, logIn, raceColours, RaceBoxes,
+  startRelay, launchBrowser, startDesktop, pagePoint, enter, joinKlingon,
 } = require('./harness');
 
 const RUNS = Number(process.env.RUNS || 3);
 const SPAN = 1000 * Number(process.env.SPAN || 30);
 const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
 const webDir = process.env.QBX_WEB || path.resolve(__dirname, '../../build-web/web');
-const OwnShipArea = [178, 196, 198, 216];
 
 // The fields of /proc/PID/stat after the command's name: state, ppid, ...
 function stat(pid) {
@@ -117,13 +116,8 @@ async function play(url) {
   try {
     const page = await browser.newPage();
     await page.goto(url + '?terminal=classic');
-    await logIn(page);
-    await page.waitForTimeout(500);
-    await page.keyboard.press('Alt+n');
-    await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
-    await page.mouse.move(...await pagePoint(page, 200, 350));
-    await page.keyboard.type('c');
-    await until(page, 'play', (s) => count(s, OwnShipArea, green) >= 5);
+    await enter(page);
+    await joinKlingon(page);
     await page.mouse.move(...await pagePoint(page, 188, 206));
     await page.keyboard.type('5');
     await page.waitForTimeout(Math.max(0, 8000 - (Date.now() - started)));  // the native one is in play too

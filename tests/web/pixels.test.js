@@ -11,16 +11,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {
-  startRelay, launchBrowser, until, pagePoint, runDesktop, readPng, untilSame, count, white, green, area,
-  raceColours, logIn, Console, RaceBoxes,
+  startRelay, launchBrowser, until, runDesktop, readPng, untilSame, count, white, area,
+  raceColours, inPlay, logIn, joinKlingon, Console, RaceBoxes,
 } = require('./harness');
 
 // Parts of the entry window that move: the countdown and each race's count of players.
 const EntryMoving = [[326, 340, 358, 354], ...[2, 77, 152, 227].map((x) => [x + 8, 373, x + 34, 384])];
-const OwnShipArea = [178, 196, 198, 216];
-const inPlay = (s) => count(s, OwnShipArea, green) >= 5;
 
-// The desktop's shots of the session, with the relay stopped at stopMs.
+// The desktop's shots of the session; its relay stops 8.5 s in, in play.
 async function desktopShots(dir) {
   const { relay, url } = await startRelay();
   const shot = (name) => path.join(dir, name + '.png');
@@ -58,9 +56,7 @@ test('the page shows the desktop client\'s pixels: terminal, entry window, line 
     await page.keyboard.press('Alt+n');
     await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
     await untilSame(page, 'the entry window', want.entry, EntryMoving);
-    await page.mouse.move(...await pagePoint(page, 200, 350));
-    await page.keyboard.type('c');
-    await until(page, 'play', inPlay);
+    await joinKlingon(page);
     relay.kill();
     await untilSame(page, 'the terminal after the line closed', want.closed);
   } finally {

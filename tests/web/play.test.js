@@ -5,10 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   startRelay, launchBrowser, screen, count, until, pagePoint, runDesktop,
-  Console, RaceBoxes, white, green, area, raceColours, logIn,
+  Console, white, area, enter, joinKlingon,
 } = require('./harness');
 
-const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
 const WarpBar = [440, 326, 530, 332];
 const lit = (r, g, b) => r || g || b;
@@ -23,13 +22,6 @@ test.after(async () => {
   server?.relay.kill();
 });
 
-// Dials, logs in and starts the relay: the entry window shows.
-async function enter(page) {
-  await logIn(page);
-  await page.waitForTimeout(500);
-  await page.keyboard.press('Alt+n');
-  await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
-}
 
 test('the page dials, logs in, starts the relay and plays', async () => {
   const page = await browser.newPage();
@@ -38,10 +30,8 @@ test('the page dials, logs in, starts the relay and plays', async () => {
   await page.goto(server.url);
   await enter(page);
   assert.strictEqual(await page.title(), "You're In!");
-  await page.mouse.move(...await pagePoint(page, 200, 350));
-  await page.keyboard.type('c');
-  await until(page, 'the own Klingon ship in play', (s) =>
-    count(s, OwnShipArea, green) >= 5 && count(s, Galactic, lit) > 300);
+  await joinKlingon(page);
+  await until(page, 'planets and letters on the galactic map', (s) => count(s, Galactic, lit) > 300);
   await page.mouse.move(...await pagePoint(page, 188, 206));
   const still = count(await screen(page), WarpBar, lit);
   await page.keyboard.type('5');
@@ -66,11 +56,18 @@ test('the end of the line brings the terminal back', async () => {
 
 const Saved = '/home/web_user/.config/quillbex';
 
-// A menu's item by the keyboard, from the menu bar's title at x.
-async function menuItem(page, x, downs) {
+// A menu's item that opens a dialog, by the keyboard from the menu bar's
+// title at x; fill answers it. Keys typed ahead of the dialog would go to
+// the window under it, so each step waits for the dialog to show or go.
+const caption = (r, g, b) => r < 64 && g < 64 && b > 96;
+const dialogShown = (s) => count(s, [0, 0, 640, 480], caption) > 500;
+async function dialog(page, x, downs, fill) {
   await page.mouse.click(...await pagePoint(page, x, 8));
   for (let i = 0; i < downs; ++i) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
+  await until(page, 'the dialog', dialogShown);
+  await fill();
+  await until(page, 'the dialog gone', (s) => !dialogShown(s));
 }
 const Menu = { file: 20, preference: 82 };
 
@@ -83,32 +80,35 @@ const Magenta = 3;
 test('options saved with Save As come back after a reload', async () => {
   const page = await browser.newPage();
   const saved = (name) => page.evaluate((file) => Array.from(FS.readFile(file)), `${Saved}/${name}`);
-  const saveAs = async (name) => {
-    await menuItem(page, Menu.file, 4);  // Save As ...
-    // The dialog proposes the last name chosen.
-    await page.keyboard.press('End');
-    for (let i = 0; i < 16; ++i) await page.keyboard.press('Backspace');
-    await page.keyboard.type(name);
+  const type = async (text) => {
+    await page.keyboard.type(text);
     await page.keyboard.press('Enter');
+  };
+  const saveAs = async (name) => {
+    await dialog(page, Menu.file, 4, async () => {  // Save As ...
+      // The dialog proposes the last name chosen.
+      await page.keyboard.press('End');
+      for (let i = 0; i < 16; ++i) await page.keyboard.press('Backspace');
+      await type(name);
+    });
     await page.waitForFunction((file) => FS.analyzePath(file).exists && !QBX.saving, `${Saved}/${name}`, { timeout: 10000 });
   };
   await page.goto(server.url);
   await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
-  await menuItem(page, Menu.preference, 2);  // Color ...
-  // Tab goes through the controls in order: Klingon, then the colour Magenta.
-  for (const tabs of [5, 7]) {
-    for (let i = 0; i < tabs; ++i) await page.keyboard.press('Tab');
-    await page.keyboard.press('Space');
-  }
-  await page.keyboard.press('Enter');
+  await dialog(page, Menu.preference, 2, async () => {  // Color ...
+    // Tab goes through the controls in order: Klingon, then the colour Magenta.
+    for (const tabs of [5, 7]) {
+      for (let i = 0; i < tabs; ++i) await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+    }
+    await page.keyboard.press('Enter');
+  });
   await saveAs('mine.prf');
   const mine = await saved('mine.prf');
   assert.strictEqual(mine[KlingonColour], Magenta, 'the changed colour was saved');
   await page.reload();
   await until(page, 'the terminal after the reload', (s) => count(s, Console, white) > area(Console) / 2);
-  await menuItem(page, Menu.file, 2);  // Open ...
-  await page.keyboard.type('mine.prf');
-  await page.keyboard.press('Enter');
+  await dialog(page, Menu.file, 2, () => type('mine.prf'));  // Open ...
   await saveAs('again.prf');
   assert.deepStrictEqual(await saved('again.prf'), mine);
   await page.close();
