@@ -3,8 +3,8 @@
 //    and the bytes its files transfer (as the browser counts them; what
 //    they would be gzipped beside), each time in a new browser;
 //  - idle: the share of a core the tab's renderer takes over SPAN seconds
-//    (30) on the terminal with nothing arriving (the DevTools main-thread
-//    figure beside it);
+//    (30) on the terminal with nothing arriving (DevTools' main-thread and
+//    script figures beside it);
 //  - play: the renderer's CPU over SPAN seconds in play at warp 5 against
 //    the practice relay, beside the native headless client flying in the
 //    same battle over the same seconds.
@@ -58,12 +58,21 @@ function rendererPids(profile) {
     !has(p, '--top-chrome-webui') && !has(p, '--extension-process')).map((p) => p.pid);
 }
 
-// CPU seconds of the pids over SPAN, and the wall seconds it took.
-async function cpuOver(page, pids) {
-  const sum = () => pids.reduce((s, pid) => s + cpuSeconds(pid), 0);
-  const [cpu0, t0] = [sum(), Date.now()];
+// Shares of a core over SPAN: the tab's renderers', of it the main thread's
+// tasks and scripts (as DevTools counts them), and the native pid's beside.
+async function shares(page, pids, nativePid) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const renderers = () => pids.reduce((sum, pid) => sum + cpuSeconds(pid), 0);
+  const native = () => (nativePid ? cpuSeconds(nativePid) : 0);
+  const [m0, r0, n0, t0] = [await metrics(), renderers(), native(), Date.now()];
   await page.waitForTimeout(SPAN);
-  return { cpu: sum() - cpu0, wall: (Date.now() - t0) / 1000 };
+  const [m1, r1, n1, wall] = [await metrics(), renderers(), native(), (Date.now() - t0) / 1000];
+  return {
+    tab: (r1 - r0) / wall, task: (m1.TaskDuration - m0.TaskDuration) / wall,
+    script: (m1.ScriptDuration - m0.ScriptDuration) / wall, native: (n1 - n0) / wall,
+  };
 }
 
 async function load(url) {
@@ -89,12 +98,7 @@ async function idle(url) {
     await page.goto(url);
     await page.waitForFunction(() => typeof QBX !== 'undefined' && QBX.firstFrameMs > 0, null, { timeout: 20000 });
     await page.waitForTimeout(2000);  // past the start's own work
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-    const task0 = await task();
-    const { cpu, wall } = await cpuOver(page, rendererPids(browser.profile));
-    return { renderer: cpu / wall, mainThread: (await task() - task0) / wall };
+    return await shares(page, rendererPids(browser.profile));
   } finally {
     await browser.close();
   }
@@ -121,11 +125,7 @@ async function play(url) {
     await page.mouse.move(...await pagePoint(page, 188, 206));
     await page.keyboard.type('5');
     await page.waitForTimeout(Math.max(0, 8000 - (Date.now() - started)));  // the native one is in play too
-    const pids = rendererPids(browser.profile);
-    const native0 = cpuSeconds(native.child.pid);
-    const tab = await cpuOver(page, pids);
-    const nativeCpu = cpuSeconds(native.child.pid) - native0;
-    return { tab: tab.cpu / tab.wall, native: nativeCpu / tab.wall };
+    return await shares(page, rendererPids(browser.profile), native.child.pid);
   } finally {
     native.child.kill();
     await native.ended;
@@ -154,7 +154,8 @@ function reportLoad(run, { firstFrameMs, files }) {
     for (let run = 1; run <= RUNS; ++run) reportLoad(run, await load(url));
     for (let run = 1; run <= RUNS; ++run) {
       const i = await idle(url);
-      console.log(`idle ${run}: renderer ${pct(i.renderer)} of a core (main thread ${pct(i.mainThread)}) over ${SPAN / 1000} s`);
+      console.log(`idle ${run}: tab ${pct(i.tab)} of a core (main thread ${pct(i.task)}, scripts ${pct(i.script)}) ` +
+        `over ${SPAN / 1000} s`);
     }
   } finally {
     relay.kill();
@@ -164,8 +165,8 @@ function reportLoad(run, { firstFrameMs, files }) {
     const battle = await startRelay();
     try {
       const p = await play(battle.url);
-      console.log(`play ${run}: tab ${pct(p.tab)} of a core, native headless ${pct(p.native)}: ` +
-        `${(p.tab / p.native).toFixed(2)}x over ${SPAN / 1000} s`);
+      console.log(`play ${run}: tab ${pct(p.tab)} of a core (main thread ${pct(p.task)}, scripts ${pct(p.script)}), ` +
+        `native headless ${pct(p.native)}: ${(p.tab / p.native).toFixed(2)}x over ${SPAN / 1000} s`);
     } finally {
       battle.relay.kill();
     }
