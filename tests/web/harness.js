@@ -221,6 +221,6 @@ async function untilSame(page, what, want, masks = [], ms = 15000) {
 }
 
 module.exports = {
-  startRelay, launchBrowser, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, compare, untilSame,
-  Console, RaceBoxes, OwnShipArea, white, green, area, raceColours, inPlay, logIn, enter, joinKlingon,
+  startRelay, launchBrowser, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, untilSame,
+  Console, RaceBoxes, white, area, raceColours, inPlay, logIn, enter, joinKlingon,
 };
