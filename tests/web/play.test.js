@@ -75,8 +75,8 @@ const Menu = { file: 20, preference: 82 };
 const KlingonColour = 1067 + 2 * 5;
 const Magenta = 3;
 
-// Klingon's colour becomes magenta and is saved; after a reload the file,
-// opened again, gives the program that colour back: what it saves then has it.
+// Klingon's colour becomes magenta and is saved; after a reload the program
+// starts from that file again: what it saves then has the colour.
 test('options saved with Save As come back after a reload', async () => {
   const page = await browser.newPage();
   const saved = (name) => page.evaluate((file) => Array.from(FS.readFile(file)), `${Saved}/${name}`);
@@ -108,7 +108,6 @@ test('options saved with Save As come back after a reload', async () => {
   assert.strictEqual(mine[KlingonColour], Magenta, 'the changed colour was saved');
   await page.reload();
   await until(page, 'the terminal after the reload', (s) => count(s, Console, white) > area(Console) / 2);
-  await dialog(page, Menu.file, 2, () => type('mine.prf'));  // Open ...
   await saveAs('again.prf');
   assert.deepStrictEqual(await saved('again.prf'), mine);
   await page.close();
