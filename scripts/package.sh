@@ -9,18 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils appstream ccache netpbm git)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "package: installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install.sh package "${PACKAGES[@]}"
 
 out=build-deb
 rm -rf "$out"/src "$out"/quillbex_*
