@@ -3,6 +3,7 @@
 
 import os
 import random
+import signal
 import re
 import shutil
 import subprocess
@@ -199,18 +200,35 @@ def source_files(args):
 
 # --- the copies and their builds ---------------------------------------------
 
+RUNNING = set()  # the process groups of builds and test runs under way
+
+
 def run(cmd, cwd, limit, log):
     """Runs cmd in its own process group; returns its status, or None when
     it was stopped at the time limit."""
     with open(log, "ab") as out:
         p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
                              start_new_session=True)
+        RUNNING.add(p.pid)
         try:
             return p.wait(timeout=limit)
         except subprocess.TimeoutExpired:
-            os.killpg(p.pid, 9)
+            os.killpg(p.pid, signal.SIGKILL)
             p.wait()
             return None
+        finally:
+            RUNNING.discard(p.pid)
+
+
+def stop(signum, frame):
+    """Ends the run with everything it started; the copies are put right by
+    the next run's sync."""
+    for pid in list(RUNNING):
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    os._exit(128 + signum)
 
 
 def project_files():
@@ -331,7 +349,7 @@ def settings():
         "count": int(env.get("COUNT", "40")),
         "jobs": int(env.get("JOBS", "3")),
         "build_jobs": int(env.get("BUILD_JOBS", "2")),
-        "test_jobs": int(env.get("TEST_JOBS", "4")),
+        "test_jobs": int(env.get("TEST_JOBS", "8")),
         "test_limit": int(env.get("TEST_TIMEOUT", "20")),
         "run_limit": int(env.get("RUN_TIMEOUT", "300")),
         "build_limit": int(env.get("BUILD_TIMEOUT", "600")),
@@ -391,6 +409,8 @@ class Run:
 
 
 def main():
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     s = settings()
     files = source_files(sys.argv[1:])
     queue = sample(files, s["seed"])

@@ -13,7 +13,7 @@
 #            give the same changes
 # COUNT      changes to test, 40 by default
 # JOBS       changes tested at once, each in its own copy and build (3)
-# BUILD_JOBS build jobs per copy (2); TEST_JOBS ctest jobs per copy (4)
+# BUILD_JOBS build jobs per copy (2); TEST_JOBS ctest jobs per copy (8)
 # TEST_TIMEOUT, RUN_TIMEOUT, BUILD_TIMEOUT  seconds per test where the test
 #            sets none (20), per suite run (300), per build (600)
 # QUICK      tests that took under this many seconds unchanged run first (1)
