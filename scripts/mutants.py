@@ -271,7 +271,8 @@ class Slot:
                 return f"configuring {self.tree} failed, see {self.log}"
         if not self.compile(limit=3600):
             return f"the unchanged tree does not build, see {self.log}"
-        if baseline:
+        timed = (self.build / "Testing" / "Temporary" / "CTestCostData.txt").is_file()
+        if baseline and (os.environ.get("BASELINE", "1") != "0" or not timed):
             self.phases = [[]]
             if self.test()[0] != "survived":
                 return f"the unchanged tree fails its tests, see {self.log}"
@@ -365,8 +366,8 @@ def sample(files, seed):
 
 
 class Run:
-    def __init__(self, queue, count):
-        self.queue, self.count = queue, count
+    def __init__(self, queue, order, count):
+        self.queue, self.order, self.count = queue, order, count
         self.next = 0
         self.results = {}
         self.lock = threading.Lock()
@@ -374,10 +375,10 @@ class Run:
     def take(self):
         with self.lock:
             compiled = sum(v[0] != "not-compiled" for v in self.results.values())
-            if compiled >= self.count or self.next >= len(self.queue):
+            if compiled >= self.count or self.next >= len(self.order):
                 return None
             self.next += 1
-            return self.next - 1
+            return self.order[self.next - 1]
 
     def work(self, slot):
         while (i := self.take()) is not None:
@@ -401,7 +402,7 @@ class Run:
             m = self.queue[i]
             if verdict != "killed":
                 label = "" if verdict == "survived" else f"hung ({', '.join(self.results[i][1])}): "
-                print(f"{label}{m.path}:{m.line}: {m.before.strip()} -> {m.after.strip()}")
+                print(f"{label}{m.path}:{m.line}: {m.before.strip()} -> {m.after.strip()}  [{i}]")
         total = len(kept)
         rate = 100.0 * tally["survived"] / total if total else 0.0
         print(f"killed {tally['killed']}, survived {tally['survived']}, hung {tally['hung']}, "
@@ -416,6 +417,10 @@ def main():
     queue = sample(files, s["seed"])
     print(f"mutants: seed {s['seed']}, {len(queue)} sites in {len(files)} files, "
           f"sampling {s['count']} with {s['jobs']} jobs", flush=True)
+    order = list(range(len(queue)))
+    if os.environ.get("PICK"):
+        order = [int(i) for i in os.environ["PICK"].split(",")]
+        s["count"] = len(order)
     given = os.environ.get("MUTANTS_DIR")
     base = Path(given) if given else Path(tempfile.mkdtemp(prefix="mutants."))
     base.mkdir(parents=True, exist_ok=True)
@@ -433,7 +438,7 @@ def main():
         phases = slots[0].split(s["quick"])
         for slot in slots:
             slot.phases = phases
-        r = Run(queue, s["count"])
+        r = Run(queue, order, s["count"])
         threads = [threading.Thread(target=r.work, args=(slot,)) for slot in slots]
         for t in threads:
             t.start()

@@ -17,8 +17,12 @@
 # TEST_TIMEOUT, RUN_TIMEOUT, BUILD_TIMEOUT  seconds per test where the test
 #            sets none (20), per suite run (300), per build (600)
 # QUICK      tests that took under this many seconds unchanged run first (1)
+# PICK       only these changes, by the [number] the run printed for them
+#            (the same seed and files): to try survivors again after new tests
 # MUTANTS_DIR  where the copies go; kept, and reused by the next run, when
 #            given; a temporary folder removed at the end otherwise
+# BASELINE=0 skips the unchanged tree's test run in a kept copy that has
+#            the timings of one
 #
 # A developer's tool, not part of scripts/test.sh.
 set -euo pipefail
