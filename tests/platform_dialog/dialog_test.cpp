@@ -542,4 +542,47 @@ TEST_F(FileDialogTest, AProposedPathStartsInItsFolder) {
     EXPECT_EQ(std::string(path), dir + "/a.prf");
 }
 
+TEST_F(FileDialogTest, TheScrollStripPagesTheListAndStopsAtItsEnds) {
+    for (int i = 0; i < 40; ++i) {
+        std::string name = dir + "/f" + std::to_string(10 + i) + ".prf";
+        ASSERT_TRUE(writeFileReplacing(name.c_str(), "x", 1));
+    }
+    // "..", "[sub]", a.prf, f10.prf ... f49.prf; the list is 104 units high.
+    const int rows = (2 * 104 - 2) / systemMetrics().height;
+    auto page = [&](bool down) {
+        Point p = clientToScreen(activeDialog(), Point{16 + 300 - 4, 88 + (down ? 200 : 8)});
+        host.click(p.x, p.y);
+    };
+    auto pick = [&](int row) {
+        Point p = listRow(row);
+        host.click(p.x, p.y);
+    };
+    auto named = [&] {
+        char buf[64];
+        dlgItemText(activeDialog(), 1152, buf, sizeof buf);
+        return std::string(buf);
+    };
+    host.then([&] {
+        page(true);
+        pick(0);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "f" + std::to_string(10 + rows - 3) + ".prf");
+        page(true);
+        page(true);
+        page(true);
+        pick(rows - 1);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "f49.prf");
+        for (int i = 0; i < 5; ++i) page(false);
+        pick(2);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "a.prf");
+        host.key(KeyEscape);
+    });
+    EXPECT_FALSE(openFileDialog(fd));
+}
+
 }  // namespace
