@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dc_internal.h"
 #include "platform/dialog.h"
+#include "platform/dialog_internal.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -377,6 +379,33 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
             << "style " << c.style << " action " << c.action;
         EXPECT_TRUE(isEnabled(main));
     }
+}
+
+TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsAWordTooLong) {
+    Surface s(1, 1);
+    Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, Rect{0, 0, 1, 1});
+    selectFont(dc, systemFont());
+    auto width = [&](const char* t) { return textExtent(dc, t, int(std::strlen(t))).cx; };
+    struct Case {
+        const char* text;
+        const char* fits;  // the widest line
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one two three", "one two", {"one two", "three"}},
+        {"one   two", "one  ", {"one", "two"}},
+        {"one\ntwo", "one two three", {"one", "two"}},
+        {"xxxxxxxx", "xxx", {"xxx", "xxx", "xx"}},
+        {"", "x", {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLine lines[8];
+        int n = wrapText(dc, c.text, width(c.fits), lines, 8);
+        std::vector<std::string> got;
+        for (int i = 0; i < n; ++i) got.emplace_back(c.text + lines[i].start, size_t(lines[i].count));
+        EXPECT_EQ(got, c.lines);
+    }
+    freeDc(dc);
 }
 
 TEST_F(DialogTest, LongMessageTextWrapsIntoANarrowBox) {
