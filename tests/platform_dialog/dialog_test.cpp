@@ -173,6 +173,12 @@ TEST_F(DialogTest, ControlsLieWhereTheirDialogUnitsPutThem) {
         // The group box frame surrounds its radio buttons and stays under them.
         EXPECT_EQ(pixel(Point{origin.x + 10, origin.y + 60}), 0x000000u);
         EXPECT_EQ(windowAt(inItem(Fast, 5, 9).x, inItem(Fast, 5, 9).y), dlgItem(dlg, Fast));
+        // Buttons stand out, lit along the top inside a black border: two
+        // pixels thick round the default button, one round the others.
+        EXPECT_EQ(pixel(inItem(Apply, 5, 0)), 0x000000u);
+        EXPECT_EQ(pixel(inItem(Apply, 5, 1)), 0xFFFFFFu);
+        EXPECT_EQ(pixel(inItem(IdOk, 5, 1)), 0x000000u);
+        EXPECT_EQ(pixel(inItem(IdOk, 5, 2)), 0xFFFFFFu);
         host.key(KeyEscape);
     });
     EXPECT_EQ(run(), IdCancel);
