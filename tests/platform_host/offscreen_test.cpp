@@ -1,10 +1,12 @@
 // The SDL host where there is no X display (SDL's offscreen driver): a thread
-// watches the ports, and input already waiting is handed out without a wait.
+// watches the ports, and input already waiting is handed out without a wait,
+// typed text in Latin-1.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "hosts/sdl_host.h"
@@ -13,7 +15,7 @@ using namespace plat;
 
 namespace {
 
-TEST(SdlHostWithoutX, AReadablePortEndsTheWaitAndWaitingInputComesAtOnce) {
+TEST(SdlHostWithoutX, AReadablePortEndsTheWaitAndWaitingInputComesAtOnceInLatin1) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
     std::unique_ptr<SdlHost> host = SdlHost::create(1, error);
@@ -51,6 +53,16 @@ TEST(SdlHostWithoutX, AReadablePortEndsTheWaitAndWaitingInputComesAtOnce) {
     EXPECT_EQ(ev.type, HostEvent::MouseUp);
     EXPECT_EQ(ev.x, 30);
     EXPECT_FALSE(host->pollEvent(ev));
+
+    // Typed text keeps its Latin-1 characters and drops the others.
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9\xD1\x91\xE2\x82\xACx");  // e acute, Cyrillic yo, euro sign, x
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    std::string typed;
+    while (host->pollEvent(ev))
+        if (ev.type == HostEvent::Text) typed += ev.ch;
+    EXPECT_EQ(typed, "\xE9x");
     close(port[0]);
     close(port[1]);
 }
