@@ -1,9 +1,12 @@
 // What the SDL host's window shows under Xvfb, read back from the X server
 // with xwd: a whole screen, then only a changed rectangle, at scales 1 to 3,
-// each screen pixel exactly a scale x scale block.
+// each screen pixel exactly a scale x scale block; and the idle wait there,
+// which the display and the descriptors given end, and no others.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -111,6 +114,41 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
         EXPECT_EQ(shownAs(x.display(), expected, scale), "") << "scale " << scale << ", two rectangles";
         EXPECT_EQ(host->lastFrame().pixels, expected.pixels) << "the screenshot copy";
     }
+}
+
+// On X the wait polls the display and the descriptors it is given, and no others.
+TEST(SdlWait, EndsForTheGivenDescriptorsOnly) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb comes with scripts/setup.sh";
+    Xvfb x;
+    ASSERT_TRUE(x.ok());
+    setenv("DISPLAY", x.display().c_str(), 1);
+    std::string error;
+    std::unique_ptr<SdlHost> host;
+    waitFor([&] { return (host = SdlHost::create(1, error)) != nullptr; }, 3000);
+    ASSERT_TRUE(host) << error;
+    int idle[2], busy[2];
+    ASSERT_EQ(pipe(idle), 0);
+    ASSERT_EQ(pipe(busy), 0);
+    ASSERT_EQ(write(busy[1], "x", 1), 1);
+    const int fds[] = {idle[0], busy[0]};
+    HostEvent ev;
+    for (int i = 0; i < 20; ++i) {  // the window's own first events out of the way
+        while (host->pollEvent(ev)) {
+        }
+        host->wait(fds, 1, host->nowMs() + 10);
+    }
+    // A late event of the window's own may end one wait early, not five.
+    uint32_t longest = 0;
+    for (int i = 0; i < 5 && longest < 150; ++i) {
+        uint32_t start = host->nowMs();
+        host->wait(fds, 1, start + 200);
+        longest = std::max(longest, host->nowMs() - start);
+    }
+    EXPECT_GE(longest, 150u);
+    uint32_t start = host->nowMs();
+    host->wait(fds, 2, start + 5000);
+    EXPECT_LT(host->nowMs() - start, 2500u);
+    for (int fd : {idle[0], idle[1], busy[0], busy[1]}) close(fd);
 }
 
 }  // namespace
