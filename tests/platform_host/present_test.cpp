@@ -89,6 +89,8 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
     Xvfb x("2048x1536");  // room for scale 3
     ASSERT_TRUE(x.ok());
     setenv("DISPLAY", x.display().c_str(), 1);
+    // A wrong picture ends the test: each look waits up to 5 s, and all six
+    // would outlast the test's time limit, a hang in place of a failure.
     for (int scale : {1, 2, 3}) {
         std::string error;
         std::unique_ptr<SdlHost> host;
@@ -100,7 +102,7 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
         Surface screen = pattern(0);
         const Rect whole{0, 0, ScreenWidth, ScreenHeight};
         host->present(screen, &whole, 1);
-        EXPECT_EQ(shownAs(x.display(), screen, scale), "") << "scale " << scale << ", whole screen";
+        ASSERT_EQ(shownAs(x.display(), screen, scale), "") << "scale " << scale << ", whole screen";
 
         // Only these two rectangles are said to change; the rest of the new screen
         // differs too, and must not appear.
@@ -111,7 +113,7 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
             for (int yy = r.top; yy < r.bottom; ++yy)
                 for (int xx = r.left; xx < r.right; ++xx) expected.at(xx, yy) = next.at(xx, yy);
         host->present(next, changed, 2);
-        EXPECT_EQ(shownAs(x.display(), expected, scale), "") << "scale " << scale << ", two rectangles";
+        ASSERT_EQ(shownAs(x.display(), expected, scale), "") << "scale " << scale << ", two rectangles";
         EXPECT_EQ(host->lastFrame().pixels, expected.pixels) << "the screenshot copy";
     }
 }
