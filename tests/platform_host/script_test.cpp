@@ -89,6 +89,7 @@ TEST(Script, EscapesAndKeyCharacters) {
     expectEvents("0 char \\x0D", {down(KeyReturn, '\r'), up(KeyReturn, '\r')});
     expectEvents("0 char \\\\", {text('\\')});
     expectEvents("0 char \\x41", {text('A')});
+    expectEvents("0 char \\x30", {text('0')});
     expectEvents("0 char \\xe9", {text('\xe9')});
     expectEvents("0 text a\\rb", {text('a'), down(KeyReturn, '\r'), up(KeyReturn, '\r'), text('b')});
 }
