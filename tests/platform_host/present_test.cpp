@@ -1,5 +1,5 @@
 // What the SDL host's window shows under Xvfb, read back from the X server
-// with xwd: a whole screen, then only a changed rectangle, at scales 1 to 3,
+// with xwd: a whole screen, then only a changed rectangle, at scales 1 to 4,
 // each screen pixel exactly a scale x scale block; and the idle wait there,
 // which the display and the descriptors given end, and no others.
 #include <gtest/gtest.h>
@@ -86,12 +86,12 @@ std::string shownAs(const std::string& display, const Surface& expected, int sca
 
 TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMoves) {
     if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb and xwd come with scripts/setup.sh";
-    Xvfb x("2048x1536");  // room for scale 3
+    Xvfb x("2560x1920");  // room for scale 4
     ASSERT_TRUE(x.ok());
     setenv("DISPLAY", x.display().c_str(), 1);
-    // A wrong picture ends the test: each look waits up to 5 s, and all six
+    // A wrong picture ends the test: each look waits up to 5 s, and all eight
     // would outlast the test's time limit, a hang in place of a failure.
-    for (int scale : {1, 2, 3}) {
+    for (int scale : {1, 2, 3, 4}) {
         std::string error;
         std::unique_ptr<SdlHost> host;
         // A server just started on a machine packed with tests can turn the first
