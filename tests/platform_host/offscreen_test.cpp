@@ -1,7 +1,7 @@
 // The SDL host where there is no X display (SDL's offscreen driver): a thread
 // watches the ports; input already waiting is handed out without a wait,
 // typed text in Latin-1, keys with their modifiers; an exposed window is
-// drawn again.
+// drawn again, a small one centred on the screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -107,6 +107,25 @@ TEST_F(Offscreen, AnExposedWindowIsDrawnAgain) {
     push(e);
     host->pollEvent(ev);
     EXPECT_EQ(shown(), 0xFF8000u);
+}
+
+TEST_F(Offscreen, AWindowSmallerThanTheScreenShowsItsMiddle) {
+    Surface screen(ScreenWidth, ScreenHeight, 0x0000FF);
+    screen.at(160, 120) = 0x00FF00;
+    const Rect whole{0, 0, ScreenWidth, ScreenHeight};
+    host->present(screen, &whole, 1);
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 320, 240);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    push(e);
+    host->pollEvent(ev);
+    SDL_Surface* pixels = SDL_GetWindowSurface(window);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->w, 320);
+    EXPECT_EQ(*static_cast<uint32_t*>(pixels->pixels) & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace
