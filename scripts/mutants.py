@@ -322,7 +322,13 @@ class Slot:
         failed = re.findall(r"^\s*\d+ - (\S+) \((?!Timeout)[^)]*\)", text, re.M)
         if status is None or hung:
             return "hung", hung or ["(the whole run's limit)"]
-        return ("survived", []) if status == 0 else ("killed", failed)
+        if status == 0:
+            return "survived", []
+        # The timed tests can miss a step on a loaded machine: a failure
+        # counts when it comes again.
+        again = run(["ctest", "--rerun-failed", "--timeout", str(self.s["test_limit"])],
+                    self.build, self.s["run_limit"], self.log)
+        return ("survived", []) if again == 0 else ("killed", failed)
 
     def try_mutant(self, m):
         target = self.tree / m.path
