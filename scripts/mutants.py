@@ -319,7 +319,7 @@ class Slot:
                      self.build, limit, self.log)
         text = out.read_text(errors="replace") if out.is_file() else ""
         hung = re.findall(r"^\s*\d+ - (\S+) \(Timeout\)", text, re.M)
-        failed = re.findall(r"^\s*\d+ - (\S+) \((?!Timeout)[^)]*\)", text, re.M)
+        failed = re.findall(r"^\s*\d+ - (\S+) \((?!Timeout|Skipped)[^)]*\)", text, re.M)
         if status is None or hung:
             return "hung", hung or ["(the whole run's limit)"]
         if status == 0:
