@@ -37,15 +37,15 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs argv to its end, at most a minute, with its output kept.
-Outcome RunProgram(const TempDir& dir, std::vector<std::string> argv) {
+// Runs argv to its end, at most limitMs (a minute), with its output kept.
+Outcome RunProgram(const TempDir& dir, std::vector<std::string> argv, int limitMs = 60000) {
     const std::string out = dir / "stdout", err = dir / "stderr";
     std::vector<std::string> sh = {"/bin/sh", "-c", "o=$1 e=$2; shift 2; exec \"$@\" >\"$o\" 2>\"$e\"", "sh", out, err};
     sh.insert(sh.end(), argv.begin(), argv.end());
     auto start = std::chrono::steady_clock::now();
     Outcome run;
     int status = 0;
-    if (qbxtest::reap(qbxtest::spawn(sh, {}), 60000, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (qbxtest::reap(qbxtest::spawn(sh, {}), limitMs, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     run.out = qbxtest::readAll(out);
     run.err = qbxtest::readAll(err);
@@ -142,8 +142,11 @@ TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen
     EXPECT_NE(dump.out.find(R"("kind":"summary")"), std::string::npos);
     EXPECT_NE(dump.out.find(R"("unknown":[],"malformed":[])"), std::string::npos) << "the relay sends nothing odd";
 
+    // As fast as possible: a replay that kept the recorded pace would end
+    // past this test's time limit, and is stopped well before it.
     Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "game.qbx", "--speed", "0",
-                                  "--screenshot", dir / "replay.png"});
+                                  "--screenshot", dir / "replay.png"},
+                                20000);
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_LT(replay.ms, live.ms / 2) << "as fast as possible";
     EXPECT_EQ(replay.err, "") << "the replay sent nothing of its own";
