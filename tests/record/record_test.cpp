@@ -224,19 +224,25 @@ TEST(Recording, ADamagedRecordingIsDumpedUpToTheDamageThenItsErrorAndOffset) {
 }
 
 TEST(Recording, WhatIsNotARecordingIsRefusedByTheDumpAndTheReplay) {
-    const std::pair<std::string, const char*> cases[] = {
-        {"just some text\n", "not a recording"},
-        {"", "empty file"},
-        {"QBXREC 2 client=9\n", "unknown recording version"},
-        {"QBXREC 1 client=0.1.0", "truncated header"},
+    // The dump says where in the file it found the fault.
+    const struct {
+        std::string content;
+        const char* error;
+        const char* at;
+    } cases[] = {
+        {"just some text\n", "not a recording", "at offset 0"},
+        {"", "empty file", "at offset 0"},
+        {"QBXREC 2 client=9\n", "unknown recording version", "at offset 7"},
+        {"QBXREC 1 client=0.1.0", "truncated header", "at offset 0"},
     };
-    for (const auto& [content, error] : cases) {
+    for (const auto& [content, error, at] : cases) {
         SCOPED_TRACE(error);
         TempDir dir;
         WriteFile(dir / "file", content);
         Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "file"});
         EXPECT_EQ(dump.status, 1);
         EXPECT_NE(dump.err.find(error), std::string::npos) << dump.err;
+        EXPECT_NE(dump.err.find(at), std::string::npos) << dump.err;
         Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "file"});
         EXPECT_EQ(replay.status, 2);
         EXPECT_NE(replay.err.find(error), std::string::npos) << replay.err;
