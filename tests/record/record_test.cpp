@@ -259,7 +259,8 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
         .add(40, LineReceived, std::string("\xEA\x00\xEB", 3))
         .add(50, LineReceived, std::string("\x00\xE8\x01Z", 4))             // the end packet's length, a message
         .add(60, LineSent, "\x02" "A")                                        // a message in two writes
-        .add(70, LineSent, "hi\x04\x0A");                                     // and a byte no packet starts with
+        .add(70, LineSent, "hi\x04\x0A")                                      // and a byte no packet starts with
+        .add(80, LineSent, "\x0F\x01");                                        // warnings on
     WriteFile(dir / "odd.qbx", r.bytes);
     Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "odd.qbx"});
     ASSERT_EQ(dump.status, 0) << dump.err;
@@ -280,10 +281,11 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
         " 0.050 R @" + std::to_string(r.offsets[5] + RecordHeadBytes + 1) + " message len=1 text=\"Z\"",
         " 0.070 S @" + std::to_string(r.offsets[6] + RecordHeadBytes) + " message address=65 text=\"hi\"",
         " 0.070 S @" + std::to_string(r.offsets[7] + RecordHeadBytes + 3) + " unknown byte=10",
+        " 0.080 S @" + std::to_string(r.offsets[8] + RecordHeadBytes) + " warnings value=1",
     };
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[1 + i], want[i]);
     EXPECT_NE(dump.out.find("received packets: begin 1, end 1, entry 1, message 1, ship 1, type14 1\n"), std::string::npos) << dump.out;
-    EXPECT_NE(dump.out.find("sent packets: message 1\n"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("sent packets: message 1, warnings 1\n"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("unknown: type14 @" + std::to_string(type14) + ", client byte 10 @"), std::string::npos)
         << dump.out;
     EXPECT_NE(dump.out.find("malformed: ship of 6 bytes @" + std::to_string(ship)), std::string::npos) << dump.out;
