@@ -325,9 +325,13 @@ class Slot:
         if status == 0:
             return "survived", []
         # The timed tests can miss a step on a loaded machine: a failure
-        # counts when it comes again.
-        again = run(["ctest", "--rerun-failed", "--timeout", str(self.s["test_limit"])],
-                    self.build, self.s["run_limit"], self.log)
+        # counts when it comes again. By number: a value-parameterised
+        # test's name holds bytes that ctest cannot take back.
+        numbers = re.findall(r"^\s*(\d+) - .* \((?!Timeout|Skipped)[^)]*\)$", text, re.M)
+        if not numbers:
+            return "killed", failed
+        again = run(["ctest", "--no-tests=error", "--timeout", str(self.s["test_limit"]),
+                     "-I", "0,0,0," + ",".join(numbers)], self.build, self.s["run_limit"], self.log)
         return ("survived", []) if again == 0 else ("killed", failed)
 
     def try_mutant(self, m):
