@@ -324,11 +324,13 @@ TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {
         std::vector<std::string> args;
         int64_t atLeastMs, belowMs;
     };
+    // A run is stopped at its upper bound: together they stay within the
+    // test's time limit, so a replay that never ends fails the test.
     const Case cases[] = {
-        {{"--speed", "1"}, 2000, 60000},
+        {{"--speed", "1"}, 2000, 20000},
         {{"--speed", "4"}, 500, 2000},
         {{"--speed", "0"}, 0, 2000},
-        {{"--speed", "0", "--hold", "--quit-after", "2500"}, 2500, 60000},
+        {{"--speed", "0", "--hold", "--quit-after", "2500"}, 2500, 20000},
     };
     TempDir dir;
     Recording r;
@@ -338,7 +340,7 @@ TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {
         SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " hold" : ""));
         std::vector<std::string> argv = {Bin + "/quillbex", "--headless", "--replay", dir / "paced.qbx"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Outcome replay = RunProgram(dir, argv);
+        Outcome replay = RunProgram(dir, argv, int(c.belowMs));
         EXPECT_EQ(replay.status, 0) << replay.err;
         EXPECT_GE(replay.ms, c.atLeastMs);
         EXPECT_LT(replay.ms, c.belowMs);
