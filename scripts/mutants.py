@@ -283,15 +283,16 @@ class Slot:
         in the unchanged run first, so that most faults are seen in seconds."""
         listing = subprocess.run(["ctest", "-N"], cwd=self.build, capture_output=True,
                                  text=True, check=True).stdout
-        numbers = dict((name, int(n)) for n, name in re.findall(r"Test +#(\d+): (\S+)", listing))
+        # A value-parameterised test's name has spaces in it.
+        tests = [(int(n), name) for n, name in re.findall(r"Test +#(\d+): (.+)$", listing, re.M)]
         costs = {}
         cost_file = self.build / "Testing" / "Temporary" / "CTestCostData.txt"
         for line in cost_file.read_text().splitlines():
-            parts = line.split()
+            parts = line.rsplit(" ", 2)
             if len(parts) == 3:
                 costs[parts[0]] = float(parts[2])
-        fast = sorted(n for name, n in numbers.items() if costs.get(name, quick) < quick)
-        slow = sorted(set(numbers.values()) - set(fast))
+        fast = [n for n, name in tests if costs.get(name, quick) < quick]
+        slow = [n for n, name in tests if costs.get(name, quick) >= quick]
         return [fast, slow]
 
     def compile(self, limit=None):
