@@ -484,6 +484,7 @@ TEST_F(ModernConsole, DrawsLinesGlyphsQuestionMarksBoldAndReverse) {
     EXPECT_EQ(Mismatches(Screen(), e.x, e.y, Rendered("\xe9")), 0);
     EXPECT_EQ(Mismatches(Screen(), wide.x, wide.y, Rendered("?")), 0);
     EXPECT_GT(InkIn(0, 4), InkIn(0, 5));  // bold B against plain B
+    EXPECT_LT(InkIn(0, 4), cell_.w * cell_.h / 2);  // bold is not reverse
     EXPECT_GT(InkIn(0, 6), cell_.w * cell_.h / 2);
 }
 
