@@ -25,6 +25,10 @@ if ((${#missing[@]})); then
 fi
 scripts/setup.sh
 
+# The page's own packages (xterm.js), as web/package-lock.json pins them.
+[ web/node_modules/.package-lock.json -nt web/package-lock.json ] ||
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+
 JOBS=$(scripts/jobs.sh)
 WERROR=${QBX_WERROR:-OFF}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR="$WERROR" >/dev/null

@@ -38,7 +38,7 @@ int dragRow = 0, dragColumn = 0;
 
 VmLayout Layout() {
     const int statusTop = NUM_ROWS * lineHeight + lineHeight / 2;
-    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
+    return {consoleWnd, Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
 }
 
 void MeasureFont() {
