@@ -60,6 +60,8 @@ mergeInto(LibraryManager.library, {
     // Its text field must never take the keyboard from the canvas.
     term.textarea.tabIndex = -1;
     term.textarea.addEventListener('focus', function() { Module.canvas.focus(); });
+    // xterm.js draws no cursor before it first had the focus.
+    term.focus();
     term.onData(function(d) { QBXTerm.answer(new TextEncoder().encode(d)); });
     term.onBinary(function(d) { QBXTerm.answer(Uint8Array.from(d, function(c) { return c.charCodeAt(0) & 255; })); });
     term.onBell(function() { _qbx_term_bell(); });
