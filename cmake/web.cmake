@@ -23,7 +23,7 @@ target_include_directories(quillbex PRIVATE src ${CMAKE_SOURCE_DIR} ${CMAKE_SOUR
 target_compile_options(quillbex PRIVATE ${QBX_WARNINGS})
 target_compile_definitions(quillbex PRIVATE
   QBX_USE_DEBUG=$<BOOL:${QBX_USE_DEBUG}> QBX_USE_SCOUT=$<BOOL:${QBX_USE_SCOUT}>
-  QBX_VERSION="${PROJECT_VERSION}" QBX_MODERN_TERMINAL=1 QBX_BAKED_FONTS=1)
+  QBX_VERSION="${PROJECT_VERSION}" QBX_BAKED_FONTS=1)
 set_target_properties(quillbex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QBX_WEB_OUT} SUFFIX .js)
 
 set(QBX_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/web/library.js)
