@@ -45,7 +45,7 @@ void BM_RecordSession(benchmark::State& state) {
     const std::string out = "/tmp/qbx-bench-recorder-" + std::to_string(getpid());
     std::string error;
     for (auto _ : state) {
-        if (!RecorderStart(out.c_str(), error)) return state.SkipWithError(error.c_str());
+        if (!RecorderStart(out.c_str(), false, error)) return state.SkipWithError(error.c_str());
         RecordLineOpened("COM2");
         for (const LineEvent& e : session.events) RecordLine(e.direction, e.bytes, e.count);
         benchmark::DoNotOptimize(RecorderStop());

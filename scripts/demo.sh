@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(scripts/jobs.sh)" --target quillbex elxsim shipdll
+cmake --build build -j "$(scripts/jobs.sh)" --target quillbex elxsim qbxdump shipdll
 bin="$(pwd)/build/bin"
 exec "$bin/quillbex" --port "COM2=exec:$(printf '%q' "$bin/elxsim")" "$@"

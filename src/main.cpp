@@ -18,7 +18,7 @@ namespace {
 // The line's recording or replay, set up before the port first opens.
 bool StartLineTap(const plat::AppOptions& opts) {
     std::string error;
-    bool ok = opts.replay.empty() ? opts.record.empty() || RecorderStart(opts.record.c_str(), error)
+    bool ok = opts.replay.empty() ? opts.record.empty() || RecorderStart(opts.record.c_str(), opts.recordClear, error)
                                   : ReplayStart(opts.replay.c_str(), opts.speed, opts.hold, error);
     if (!ok) std::fprintf(stderr, "quillbex: %s\n", error.c_str());
     return ok;

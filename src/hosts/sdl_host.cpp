@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
@@ -437,6 +438,19 @@ struct SdlHost::Impl {
     }
 };
 
+// Settles the video driver before SDL probes for one: a session without a
+// display hears so from the program first and only, and an X session is not
+// probed for a Wayland one, whose library has its own complaints on stderr.
+static bool chooseVideoDriver(std::string& error) {
+    if (std::getenv("SDL_VIDEODRIVER") || std::getenv("WAYLAND_DISPLAY")) return true;
+    if (!std::getenv("DISPLAY")) {
+        error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+}
+
 std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -445,8 +459,10 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The platform catches the ending signals itself, in every loop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!chooseVideoDriver(error)) return nullptr;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        if (const char* x = std::getenv("DISPLAY")) error += std::string(" (DISPLAY=") + x + ")";
         return nullptr;
     }
     // Without a display SDL falls back to drawing nowhere; a user who did not
@@ -459,11 +475,14 @@ std::unique_ptr<SdlHost> SdlHost::create(int scale, std::string& error) {
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    int s = scale;
-    if (s <= 0) {
-        SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        s = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+    SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int fits = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+    int s = scale <= 0 ? fits : scale;
+    if (s > fits) {
+        std::fprintf(stderr, "quillbex: --scale %d does not fit the display (%d x %d): the window is at %d\n", scale,
+                     usable.w, usable.h, fits);
+        s = fits;
     }
     uint32_t flags = SDL_WINDOW_RESIZABLE | (scale <= 0 ? SDL_WINDOW_MAXIMIZED : 0);
     impl->window = SDL_CreateWindow("Quillbex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * s,

@@ -38,7 +38,7 @@ plat::Rect inputRect;
 bool inputHeld;
 
 // Shown faintly while the line is empty, so that it reads as an input.
-const char kEmptyHint[] = "Click here to talk: A all, T team, F R K O a race, 0-9 a-j a ship; w war, p peace";
+const char kEmptyHint[] = "Click here to talk: A all, T team, 0-9 a-j a slot, F R K O a race; w war, p peace";
 
 struct PromptDef {
     char key;

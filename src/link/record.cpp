@@ -20,13 +20,14 @@ void TakeHeaderWord(const std::string& word, RecordingHeader& header) {
     if (key == "client") header.client = value;
     else if (key == "port") header.port = value;
     else if (key == "start") header.start = value;
+    else if (key == "terminal") header.terminalMasked = value == "masked";
 }
 
 }  // namespace
 
-std::string RecordingHeaderLine(const char* port, const std::string& start) {
+std::string RecordingHeaderLine(const char* port, const std::string& start, bool terminalMasked) {
     return std::string(RecordingFormat) + " " + std::to_string(RecordingVersion) + " client=" + QBX_VERSION +
-           " port=" + port + " start=" + start + "\n";
+           " port=" + port + " start=" + start + (terminalMasked ? " terminal=masked" : "") + "\n";
 }
 
 std::string RecordingStartTime() {

@@ -12,12 +12,16 @@ constexpr size_t RecordingHeaderMax = 256;
 constexpr size_t RecordHeadBytes = 7;   // time (4), direction (1), length (2)
 constexpr uint16_t RecordDataMax = 4096;
 enum : char { LineReceived = 'R', LineSent = 'S' };
+// What the client sends while the terminal shows (a login, its password) is
+// recorded as this byte, one for each byte sent, unless asked otherwise.
+constexpr uint8_t MaskedByte = '*';
 
 struct RecordingHeader {
     int version = 0;
     std::string client;  // the client's version
     std::string port;
     std::string start;   // UTC, ISO 8601 with milliseconds
+    bool terminalMasked = false;  // terminal=masked: sent terminal bytes are MaskedByte
 };
 
 struct LineEvent {
@@ -28,8 +32,8 @@ struct LineEvent {
     size_t offset = 0;   // of the record in the file; its data follows the head
 };
 
-// "QBXREC 1 client=V port=P start=T\n"
-std::string RecordingHeaderLine(const char* port, const std::string& start);
+// "QBXREC 1 client=V port=P start=T[ terminal=masked]\n"
+std::string RecordingHeaderLine(const char* port, const std::string& start, bool terminalMasked = false);
 // The wall clock now, as the header writes it.
 std::string RecordingStartTime();
 void AppendRecord(std::vector<uint8_t>& out, uint32_t ms, char direction, const uint8_t* bytes, uint16_t count);

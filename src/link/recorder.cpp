@@ -16,6 +16,7 @@ constexpr uint32_t FlushEveryMs = 1000;
 FILE* file;
 bool headerWritten;
 bool writeFailed;
+bool maskTerminal;
 std::vector<uint8_t> buffer;
 std::chrono::steady_clock::time_point started;
 uint16_t flushTimer;
@@ -36,13 +37,14 @@ void FlushTimerProc(plat::Wnd*, uint16_t, uint16_t, uint32_t) { Flush(); }
 
 }  // namespace
 
-bool RecorderStart(const char* path, std::string& error) {
+bool RecorderStart(const char* path, bool terminalInClear, std::string& error) {
     file = std::fopen(path, "wb");
     if (!file) {
         error = std::string("cannot create the recording ") + path;
         return false;
     }
     headerWritten = writeFailed = false;
+    maskTerminal = !terminalInClear;
     buffer.clear();
     buffer.reserve(FlushBytes);
     return true;
@@ -50,7 +52,7 @@ bool RecorderStart(const char* path, std::string& error) {
 
 void RecordLineOpened(const char* port) {
     if (!file || headerWritten) return;
-    std::string header = RecordingHeaderLine(port, RecordingStartTime());
+    std::string header = RecordingHeaderLine(port, RecordingStartTime(), maskTerminal);
     buffer.insert(buffer.end(), header.begin(), header.end());
     started = std::chrono::steady_clock::now();
     headerWritten = true;
@@ -58,9 +60,14 @@ void RecordLineOpened(const char* port) {
     Flush();
 }
 
-void RecordLine(char direction, const void* bytes, int count) {
+void RecordLine(char direction, const void* bytes, int count, bool inTerminal) {
     if (!headerWritten) return;
     const uint8_t* at = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> masked;
+    if (maskTerminal && inTerminal && direction == LineSent && count > 0) {
+        masked.assign(size_t(count), MaskedByte);
+        at = masked.data();
+    }
     // A record holds at most RecordDataMax bytes; a longer write takes several.
     for (int left = count; left > 0;) {
         uint16_t n = uint16_t(left < RecordDataMax ? left : RecordDataMax);

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// Creates the file; false (with the reason) when it cannot.
-bool RecorderStart(const char* path, std::string& error);
+// Creates the file; false (with the reason) when it cannot. Unless
+// terminalInClear, what is sent while the terminal shows is recorded masked.
+bool RecorderStart(const char* path, bool terminalInClear, std::string& error);
 // The port is known once it opens: the header is written then, once.
 void RecordLineOpened(const char* port);
-void RecordLine(char direction, const void* bytes, int count);
+void RecordLine(char direction, const void* bytes, int count, bool inTerminal = false);
 // Writes what is buffered and closes the file; false when a write failed.
 bool RecorderStop();

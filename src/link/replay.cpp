@@ -26,6 +26,7 @@ double speed = 1;
 bool hold = false;
 bool active = false;
 bool finished = false;
+bool terminalMasked = false;
 bool started = false;
 uint32_t startTick = 0;
 LineEvent pending;
@@ -80,10 +81,21 @@ bool Due(const LineEvent& e) {
     return false;
 }
 
+// The window's title says whose replay the screen shows, and when it is over.
+void NoteInTitle(const char* state) {
+    const size_t slash = recordingName.rfind('/');
+    const std::string name = slash == std::string::npos ? recordingName : recordingName.substr(slash + 1);
+    plat::setTitleNote((" (replay of " + name + state + ")").c_str());
+}
+
 // The screen shows the last chunk's effect before the program ends.
 void Finish() {
     finished = true;
-    if (hold) return;
+    if (hold) {
+        NoteInTitle(": ended");
+        return;
+    }
+    std::printf("quillbex: the replay of %s has ended\n", recordingName.c_str());
     plat::presentNow();
     if (hWndMain) plat::postMessage(hWndMain, plat::MsgClose, 0, 0);
     else plat::postQuitMessage(0);
@@ -105,6 +117,8 @@ bool ReplayStart(const char* path, double pace, bool keepOpen, std::string& erro
         return false;
     }
     recordingName = path;
+    terminalMasked = header.terminalMasked;
+    NoteInTitle("");
     speed = pace;
     hold = keepOpen;
     active = true;
@@ -132,10 +146,11 @@ int16_t ReplayPoll(uint8_t* buf, int16_t size) {
     return n;
 }
 
-void ReplaySent(const void* bytes, int16_t count) {
+void ReplaySent(const void* bytes, int16_t count, bool inTerminal) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    const bool masked = terminalMasked && inTerminal;
     for (int16_t i = 0; i < count; ++i) {
-        if (!expected.empty() && expected.front().byte == b[i]) {
+        if (!expected.empty() && expected.front().byte == (masked ? MaskedByte : b[i])) {
             expected.pop_front();
             continue;
         }
@@ -152,6 +167,7 @@ void ReplaySent(const void* bytes, int16_t count) {
 }
 
 void ReplayStop() {
+    if (active) plat::setTitleNote("");
     active = false;
     reader.reset();
     data.clear();

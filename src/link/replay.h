@@ -13,5 +13,6 @@ bool ReplayStart(const char* path, double speed, bool hold, std::string& error);
 bool Replaying();
 // The next received chunk into buf once it is due; 0 while none is.
 int16_t ReplayPoll(uint8_t* buf, int16_t size);
-void ReplaySent(const void* bytes, int16_t count);
+// inTerminal: sent while the terminal shows, which a recording may hold masked.
+void ReplaySent(const void* bytes, int16_t count, bool inTerminal);
 void ReplayStop();

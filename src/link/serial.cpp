@@ -10,6 +10,7 @@
 #include "platform/comm.h"
 #include "platform/dialog.h"
 #include "settings/options.h"
+#include "shell/state.h"
 #include "text/debug.h"
 
 int16_t idModemDev = -1;
@@ -39,16 +40,20 @@ int16_t Clamped(int16_t index, int16_t max) { return index > max ? max : index <
 
 const char* PortName() { return PortTable[options.comPort]; }
 
-void ShowCommError(const char* prefix, int code, int line) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%s%d In SERIAL:%d", prefix, code, line);
+// The first line names the call; a second, when given, says what failed and why.
+void ShowCommError(const char* prefix, int code, int line, const char* why = "") {
+    char text[400];
+    std::snprintf(text, sizeof text, "%s%d In SERIAL:%d%s%s", prefix, code, line, *why ? "\n" : "", why);
     plat::messageBox(nullptr, text, "System Error", plat::BoxOk);
 }
 
-// The box names the call; the system's reason goes where a user can read it whole.
-void TellWhy(const char* what) {
-    std::fprintf(stderr, "quillbex: %s %s (%s): %s\n", what, PortName(), plat::portDevice(PortName()),
-                 plat::commReason(PortName()));
+// The port, its device and the system's reason, in the box and on stderr.
+void ShowPortFailure(const char* what, const char* prefix, int code, int line) {
+    char why[300];
+    std::snprintf(why, sizeof why, "%s %s (%s): %s", what, PortName(), plat::portDevice(PortName()),
+                  plat::commReason(PortName()));
+    std::fprintf(stderr, "quillbex: %s\n", why);
+    ShowCommError(prefix, code, line, why);
 }
 
 void LogCommError(const char* prefix, uint16_t code, int line) {
@@ -69,8 +74,7 @@ void WriteFailed(int line) {
     DebugMessage("WriteComm() Error %u In SERIAL:%d (%ld failed)", unsigned(error), line, long(writeFailures));
     if (writeFailureShown) return;
     writeFailureShown = true;
-    TellWhy("cannot write to");
-    ShowCommError("WriteComm() Error ", error, line);
+    ShowPortFailure("cannot write to", "WriteComm() Error ", error, line);
 }
 
 // Closing reaps an exec: command, so its exit status is part of the reason.
@@ -81,10 +85,7 @@ void EndLine() {
     lineEnded = true;
 }
 
-void OpenFailed(int line) {
-    TellWhy("cannot open");
-    ShowCommError("OpenComm() Error ", idModemDev, line);
-}
+void OpenFailed(int line) { ShowPortFailure("cannot open", "OpenComm() Error ", idModemDev, line); }
 
 }  // namespace
 
@@ -132,12 +133,13 @@ void SerialReopen() {
 }
 
 void SerialWrite(const void* bytes, int16_t count) {
-    if (Replaying()) return ReplaySent(bytes, count);
+    const bool inTerminal = GetState() == ST_COMM;
+    if (Replaying()) return ReplaySent(bytes, count, inTerminal);
     if (idModemDev < 0) return;
     int16_t put;
     if ((put = plat::writeComm(idModemDev, bytes, count)) != count) WriteFailed(__LINE__);
     // What the queue took is what went to the line.
-    RecordLine(LineSent, bytes, put);
+    RecordLine(LineSent, bytes, put, inTerminal);
 }
 
 int16_t SerialRead() {

@@ -163,6 +163,8 @@ const OptionDef kOptions[] = {
      }},
     {"--record", "FILE", "record every byte of the line, both ways, to FILE",
      [](AppOptions& o, const std::string& v) { return fileName("--record", v, o.record); }},
+    {"--record-clear", nullptr, "record what is typed in the terminal (a password too)\nas typed, not masked",
+     [](AppOptions& o, const std::string&) { return o.recordClear = true; }},
     {"--replay", "FILE", "play a recording's received side instead of a line",
      [](AppOptions& o, const std::string& v) { return fileName("--replay", v, o.replay); }},
     {"--speed", "X", "replay at X times the recorded pace (0: at once)",
@@ -218,6 +220,7 @@ const char* usageText() {
 
 bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
     helpOnly = false;
+    std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         size_t eq = arg.find('=');
@@ -241,8 +244,18 @@ bool parseAppOptions(int argc, char** argv, AppOptions& opts, bool& helpOnly) {
         if (!d->value && inlineValue) return fail(arg + " takes no value");
         if (!d->apply(opts, value)) return false;
         helpOnly |= arg == "--help";
+        given.push_back(arg);
     }
     if (!opts.record.empty() && !opts.replay.empty()) return fail("--record and --replay do not go together");
+    for (const char* replayOnly : {"--speed", "--hold"})
+        if (opts.replay.empty() && std::find(given.begin(), given.end(), replayOnly) != given.end())
+            return fail(std::string(replayOnly) + " says how to play a recording: it goes with --replay FILE");
+    if (opts.recordClear && opts.record.empty()) return fail("--record-clear goes with --record FILE");
+    // Nothing ends such a run but a signal: say so rather than seem to hang.
+    const bool endsItself = !opts.script.empty() || opts.quitAfterMs >= 0 || (!opts.replay.empty() && !opts.hold);
+    if (opts.headless && !endsItself && !helpOnly && !opts.version)
+        std::fprintf(stderr, "quillbex: --headless without --script or --quit-after runs until a signal ends it "
+                             "(Ctrl+C, SIGTERM)\n");
     // Nobody is there to answer a scripted run's question.
     if (!opts.script.empty() && opts.exitAnswer == 0) opts.exitAnswer = IdNo;
     return true;

@@ -8,6 +8,7 @@
 //   --port COMn=DEVICE    device of a port (path, tcp:HOST:PORT, exec:COMMAND)
 //   --scale N             SDL window scale (default: fit the display)
 //   --record FILE         record the line's traffic (the client does it)
+//   --record-clear        record what is typed in the terminal unmasked
 //   --replay FILE         play a recording instead of a line (the client does it)
 //   --speed X             replay pace: X times the recorded one, 0 as fast as possible
 //   --hold                keep the window open when the replay has ended
@@ -32,6 +33,7 @@ struct AppOptions {
     int exitAnswer = 0;  // IdYes, IdNo or IdCancel for the Exit question; 0 asks
     std::vector<std::string> ports;  // "COMn=DEVICE", applied by startPlatform
     std::string record;
+    bool recordClear = false;  // --record-clear: what is typed in the terminal as typed
     std::string replay;
     double speed = 1;
     bool hold = false;

@@ -1,5 +1,6 @@
 // Faces from the glyphs baked into fonts.dat (format in font_baked.h).
-// Plain C++ and stdio only, so it builds wherever the program does.
+// Plain C++ over the platform's file reading, so it builds wherever the
+// program does.
 #include "platform/font_baked.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ GlyphImage readGlyph(Reader& r) {
     g.top = r.i16();
     g.width = std::max(0, r.i16());
     g.rows = std::max(0, r.i16());
-    g.advance = r.i16();
+    g.advance = std::max(0, r.i16());  // as FreeType's: never less than nothing
     const size_t bits = size_t(g.width) * size_t(g.rows);
     const uint8_t* packed = r.take((bits + 7) / 8);
     if (!packed) return {};
@@ -72,6 +73,8 @@ BakedFont readFont(Reader& r) {
     FaceMetrics& m = f.metrics;
     for (int* field : {&m.em, &m.ascent, &m.descent, &m.externalLeading, &m.aveCharWidth, &m.maxCharWidth})
         *field = r.i16();
+    m.ascent = std::max(0, m.ascent);
+    m.descent = std::max(0, m.descent);
     for (int c = 0; c <= BakedCodes && r.ok(); ++c) {
         const bool has = r.u16() != 0;
         if (c < BakedCodes) f.has.push_back(has);

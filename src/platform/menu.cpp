@@ -60,6 +60,9 @@ struct Tracking {
     int title = -1;
     Level levels[MaxLevels];
     int depth = 0;
+    // The pointer opened this title on its way over the bar: the press that
+    // follows there is the one meant to open it, and keeps it open.
+    bool openedInPassing = false;
 };
 Tracking track;
 
@@ -308,13 +311,18 @@ void trackingMouse(const HostEvent& ev) {
     switch (ev.type) {
     case HostEvent::MouseMove:
         if (onItem && index >= 0 && track.levels[level].hover != index) setHover(level, index);
-        else if (title >= 0 && title != track.title) openTitle(owner, title);
+        else if (title >= 0 && title != track.title) {
+            openTitle(owner, title);
+            track.openedInPassing = true;
+        }
         return;
     case HostEvent::MouseDown:
         if (onItem) {
             if (index >= 0) setHover(level, index);
         } else if (title >= 0 && title != track.title) {
             openTitle(owner, title);
+        } else if (title >= 0 && track.openedInPassing) {
+            track.openedInPassing = false;
         } else {
             closeMenu();
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/dc_internal.h"
 #include "platform/font.h"
@@ -157,8 +158,13 @@ void resizeSurface(Wnd* w, int width, int height) {
     w->surface = std::move(fresh);
 }
 
+std::string titleNote;
+const Wnd* hostTitled;  // the window whose title the host shows
+
 void tellHostTitle(const Wnd* w) {
-    if (!w->parent && host()) host()->setTitle(w->title);
+    if (w->parent || !host()) return;
+    host()->setTitle((w->title + titleNote).c_str());
+    hostTitled = w;
 }
 
 void tellHostIcon(const Wnd* w) {
@@ -402,6 +408,11 @@ void setWindowText(Wnd* wnd, const char* text) {
     std::snprintf(wnd->title, sizeof wnd->title, "%s", text ? text : "");
     tellHostTitle(wnd);
     if (wnd->style & StyleCaption) drawNonClient(wnd);
+}
+
+void setTitleNote(const char* note) {
+    titleNote = note ? note : "";
+    if (isWindow(hostTitled)) tellHostTitle(hostTitled);
 }
 
 int windowText(const Wnd* wnd, char* buf, int size) {

@@ -118,6 +118,9 @@ Rect clientRect(const Wnd* wnd);  // left, top 0
 Point clientToScreen(const Wnd* wnd, Point p);
 
 void setWindowText(Wnd* wnd, const char* text);
+// Text the host's title shows after a top-level window's own (say, that the
+// screen is a replay), whatever the window's title becomes.
+void setTitleNote(const char* note);
 int windowText(const Wnd* wnd, char* buf, int size);  // copies at most size - 1 characters, returns the count
 Wnd* parentOf(const Wnd* wnd);
 Module* instanceOf(const Wnd* wnd);

@@ -192,8 +192,13 @@ static plat::FileDialog PreferenceDialog() {
     fd.filter = kFilter;
     fd.file = chosenPath;
     fd.fileSize = sizeof chosenPath;
+    // Open lists only "*.prf": a name typed bare is given the extension.
+    fd.defaultExt = "prf";
     return fd;
 }
+
+// The next start loads the file last opened or saved.
+static void RememberFile() { plat::writeProfileString("Preference", "file", filePath, kProfile); }
 
 // Reads up to a record's worth over the record; a shorter file replaces
 // only the leading bytes. A read that fails outright (a folder opens but
@@ -215,9 +220,12 @@ void InitOptions() {
     filePath[0] = '\0';
     InitDefaultKeyType();
     NewOptions();
-    char profilePath[40];
+    char profilePath[OPTIONS_PATH_SIZE];
     plat::profileString("Preference", "file", "", profilePath, sizeof profilePath, kProfile);
-    if (profilePath[0] != '\0') LoadOptionsFile(profilePath);
+    if (profilePath[0] == '\0') return;
+    // A relative name lies beside the profile, in the configuration folder.
+    std::string path = profilePath[0] == '/' ? profilePath : plat::configDir() + "/" + profilePath;
+    LoadOptionsFile(path.c_str());
 }
 
 void MarkOptionsHaveChanged() { optionsHaveChanged = 1; }
@@ -262,8 +270,11 @@ void OpenOptions() {
     if (!plat::openFileDialog(fd)) return;
     TakeTitle();
     DebugMessage("szTitle=%s", szTitle);
-    if (!LoadOptionsFile(chosenPath))
+    if (!LoadOptionsFile(chosenPath)) {
         plat::messageBox(nullptr, "_lopen() Can Not Open File", "System Error", plat::BoxOk);
+        return;
+    }
+    RememberFile();
 }
 
 void SaveOptions() {
@@ -274,7 +285,9 @@ void SaveOptions() {
         return;
     }
     plat::fileClose(handle);
-    if (WriteOptionsTo(filePath)) optionsHaveChanged = 0;
+    if (!WriteOptionsTo(filePath)) return;
+    optionsHaveChanged = 0;
+    RememberFile();
 }
 
 void SaveAsOptions() {
@@ -286,4 +299,5 @@ void SaveAsOptions() {
     if (!WriteOptionsTo(chosenPath)) return;
     CopyPath(filePath, chosenPath);
     optionsHaveChanged = 0;
+    RememberFile();
 }

@@ -193,16 +193,24 @@ void DestroyMess() {
     }
 }
 
-void ToggleRaised(plat::Wnd* wnd) {
-    messRaised = int16_t(!messRaised);
+void SetRaised(int16_t raised) {
+    messRaised = raised;
     if (messRaised) {
-        plat::raiseWindow(wnd);
+        plat::raiseWindow(hWndMess);
         return;
     }
     LowerMess();
     // Redraw what the raised window covered.
     RefreshGalactic();
     ResetInfo();
+}
+
+// The player list starts at the window's top and the long help page is
+// taller than the strip below the views, so either comes up whole when asked
+// for and goes back down with the messages.
+void RaiseForContent() {
+    int16_t wanted = int16_t(helpMode == 1 || messMode == 1);
+    if (wanted != messRaised) SetRaised(wanted);
 }
 
 const plat::Brush* AlertBrush() {
@@ -245,7 +253,7 @@ int32_t MESSWNDPROC(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lPara
         case plat::MsgCreate: CreateMess(wnd); return 0;
         case plat::MsgDestroy: DestroyMess(); return 0;
         case plat::MsgPaint: PaintMess(wnd); return 0;
-        case plat::MsgLButtonDown: ToggleRaised(wnd); return 0;
+        case plat::MsgLButtonDown: SetRaised(int16_t(!messRaised)); return 0;
         default: return plat::defWindowProc(wnd, msg, wParam, lParam);
     }
 }
@@ -291,6 +299,7 @@ int16_t ToggleMessMode() {
         helpMode = 0;
     }
     ModeChanged();
+    RaiseForContent();
     return messMode;
 }
 
@@ -305,6 +314,7 @@ void SwitchMessMode(int16_t mode) {
         default: DebugMessage("in SwitchMessMode:  invalide newMode=%d", mode);
     }
     ModeChanged();
+    RaiseForContent();
 }
 
 void ToggleMessShortMode() {
@@ -315,6 +325,7 @@ void ToggleMessShortMode() {
 void ToggleMessHelpMode() {
     helpMode = int16_t(!helpMode);
     ModeChanged();
+    RaiseForContent();
 }
 
 bool MessHelpShown() { return helpMode == 1; }

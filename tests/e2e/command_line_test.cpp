@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,10 +78,17 @@ TEST(CommandLine, HelpVersionAndRefusedOptions) {
         {"--terminal --headless", 2, "--terminal needs a value: --terminal MODE\n"},
         {"--terminal=fancy", 2, "--terminal needs classic or modern, not 'fancy'"},
         {"--bogus", 2, "unknown argument '--bogus'"},
+        // Options of a replay, or of a recording, without one.
+        {"--headless --speed 2", 2, "--speed says how to play a recording: it goes with --replay FILE\n"},
+        {"--hold --headless", 2, "--hold says how to play a recording: it goes with --replay FILE\n"},
+        {"--record-clear", 2, "--record-clear goes with --record FILE\n"},
+        // A run nothing ends but a signal says so; SIGTERM ends it the normal way.
+        {"--headless & p=$!; sleep 1; kill $p; wait $p", 0,
+         "quillbex: --headless without --script or --quit-after runs until a signal ends it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = Shell(Quillbex() + " " + c.args);
+        const Result r = Shell("sh -c '" + Quillbex() + " " + c.args + "'");
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
@@ -87,6 +97,45 @@ TEST(CommandLine, HelpVersionAndRefusedOptions) {
                                "--port COMn=DEVICE", "--scale N", "--record FILE", "--replay FILE", "--speed X",
                                "--hold", "--terminal MODE", "--unsaved ANSWER", "--debug", "--version", "--help"})
         EXPECT_NE(std::find(usage.begin(), usage.end(), option), usage.end()) << option;
+}
+
+// Without a display the program's own line is the first the user reads,
+// before anything the display libraries say.
+TEST(CommandLine, WithoutADisplayTheProgramSaysSoFirst) {
+    struct Case {
+        const char* env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"-u DISPLAY", "quillbex: cannot open the window: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"DISPLAY=:4093", "quillbex: cannot open the window: "},  // no server there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        const Result r =
+            Shell(std::string("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER ") + c.env + " " + Quillbex());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output.rfind(c.says, 0), 0u) << r.output;
+    }
+}
+
+// The README runs programs from build/bin after ./scripts/demo.sh: the demo
+// builds each of them.
+TEST(CommandLine, TheDemoBuildsEveryProgramTheReadmeRuns) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(QBX_SOURCE_DIR) + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string readme = read("README.md"), demo = read("scripts/demo.sh");
+    const size_t targets = demo.find("--target ");
+    ASSERT_NE(targets, std::string::npos);
+    std::istringstream line(demo.substr(targets, demo.find('\n', targets) - targets));
+    const std::vector<std::string> built{std::istream_iterator<std::string>(line), std::istream_iterator<std::string>()};
+    std::regex program(R"(build/bin/([a-z]+))");
+    int seen = 0;
+    for (std::sregex_iterator it(readme.begin(), readme.end(), program), end; it != end; ++it, ++seen)
+        EXPECT_NE(std::find(built.begin(), built.end(), (*it)[1].str()), built.end()) << (*it)[1];
+    EXPECT_GT(seen, 0);
 }
 
 TEST(CommandLine, ManualPageIsInstalledAndListsEveryOption) {

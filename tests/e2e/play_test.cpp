@@ -127,9 +127,9 @@ TEST(EndToEnd, DialLogInPlayDieEnterAgainAndQuit) {
                "7600 click middle 200 100\n"         // phaser
                "7700 char s\n"                       // shield
                "9500 shot " << d << "play_b.png\n"
-               "9600 alt p\n10000 click left 250 440\n"   // player list, window raised
+               "9600 alt p\n"                        // player list, window raised
                "10400 shot " << d << "plist.png\n"
-               "10500 click left 250 440\n10600 alt p\n"
+               "10600 alt p\n"
                "19000 shot " << d << "again.png\n"   // died: the entry window is back
                "19100 move 200 350\n19200 char c\n"
                "21000 move 188 206\n"

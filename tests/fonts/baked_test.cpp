@@ -124,7 +124,8 @@ TEST_F(Baked, ARequestNotBakedTakesTheNearestBakedSizeOfItsFace) {
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         EXPECT_TRUE(fallback->face->metrics() == exact->face->metrics());
         EXPECT_STREQ(fontFile(fallback), fontFile(exact));
-        for (uint32_t c : {uint32_t('A'), uint32_t('g'), LackedCode}) EXPECT_TRUE(fontGlyph(fallback, c) == fontGlyph(exact, c));
+        for (uint32_t c : {uint32_t('A'), uint32_t('g'), LackedCode})
+            EXPECT_TRUE(fontGlyph(fallback, c) == fontGlyph(exact, c));
         deleteFont(fallback);
         deleteFont(exact);
         if (!k.fonAdded) addFontFile(Fon.c_str(), "Six By Ten");

@@ -38,6 +38,17 @@ std::string terminalText() {
     return text;
 }
 
+// The screen as it stands, but for the debug window: the trace it shows
+// names the timer, whose number goes up with each run of the program.
+plat::Surface shotOf(qbxtest::HeadlessSession& session) {
+    plat::Surface s = session.shot();
+    if (!hWndDebug || !plat::isVisible(hWndDebug)) return s;
+    const plat::Point corner = plat::clientToScreen(hWndDebug, {0, 0});
+    for (int y = std::max(0, corner.y - 1); y < s.height; ++y)
+        for (int x = std::max(0, corner.x - 1); x < s.width; ++x) s.at(x, y) = 0;
+    return s;
+}
+
 Shots programScreens(plat::FaceSource* faces) {
     plat::useFaceSource(faces);
     Shots shots;
@@ -53,14 +64,14 @@ Shots programScreens(plat::FaceSource* faces) {
     const std::string text = terminalText();
     InsertConsole(reinterpret_cast<const uint8_t*>(text.data()), int16_t(text.size()));
     session.pump();
-    shots.terminal = session.shot();
+    shots.terminal = shotOf(session);
     SetState(ST_ENTER);
     session.pump();
-    shots.entry = session.shot();
+    shots.entry = shotOf(session);
     SetState(ST_PLAY);
     PrintMessage("Klingons are at war with you. \xC4rger \xFC\xE9\xE5");
     session.pump();
-    shots.play = session.shot();
+    shots.play = shotOf(session);
     if (hWndMain) plat::destroyWindow(hWndMain);
     session.pump();
     ResetStateMachine();

@@ -1,4 +1,6 @@
 // The input line: prompts, editing, and what Return sends or changes.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "text/client_fixture.h"
@@ -66,6 +68,18 @@ protected:
                                   Black);
     }
 };
+
+// The empty line says how to address a message, in the README's words.
+TEST_F(InputLine, EmptyLineNamesTheAddresseesAsTheReadmeDoes) {
+    plat::Font* font = qbxtext::SixByTen();
+    const std::string hint = "Click here to talk: A all, T team, 0-9 a-j a slot, F R K O a race; w war, p peace";
+    EXPECT_EQ(qbxtext::Mismatches(Screen(), qbxtext::CharWidth(font), 0,
+                                  qbxtext::Rendered(font, hint, ColorTable[LIGHT_GREY], ColorTable[BLUE]), 9),
+              0);
+    std::ifstream in(std::string(QBX_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(readme.find("a slot (**0**-**9** **a**-**j**"), std::string::npos);
+}
 
 TEST_F(InputLine, MessagePromptsAddressTheirKey) {
     me.slot = 5;

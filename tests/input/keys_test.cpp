@@ -129,9 +129,12 @@ TEST_F(GameKeys, HelpKeyTogglesTheKeyHelpAndSendsNothing) {
     OverTactical(5, 30);
     Type("h");
     EXPECT_TRUE(qbxtext::ShowsLine(Screen(), font, qbxtext::MessLeft + cw, lastLineY, lastHelpLine, 80, 0xFFFFFF, 0));
-    OverGalactic(5, 30);
+    // The help lies over the views now; the view keeps the focus, and h puts it away.
+    Move(GalacticLeft + 5, GalacticTop + 30);
+    ASSERT_EQ(plat::focusWindow(), hWndTactical);
     Type("h");
     EXPECT_FALSE(qbxtext::ShowsLine(Screen(), font, qbxtext::MessLeft + cw, lastLineY, lastHelpLine, 80, 0xFFFFFF, 0));
+    OverGalactic(5, 30);
     EXPECT_TRUE(Sent().empty());
 }
 

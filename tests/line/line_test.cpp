@@ -276,9 +276,10 @@ TEST_F(LineTest, OpenFailuresSayWhy) {
                       "quillbex: cannot open COM2 (" + c.device + "): " + c.reason + "\n");
             EXPECT_LT(idModemDev, 0);
         });
-        then([this, box] {
+        then([this, c, box] {
             EXPECT_EQ(DialogCaption(), "System Error");
-            EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId), box);
+            EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId),
+                      box + "\ncannot open COM2 (" + c.device + "): " + c.reason);
             Key(plat::KeyReturn);
         });
     }
@@ -320,7 +321,9 @@ TEST_F(LineTest, PeerThatStopsReadingFillsTheQueueAndIsToldOnce) {
     then([this] {
         EXPECT_EQ(DialogCaption(), "System Error");
         EXPECT_EQ(ControlTextOf(plat::activeDialog(), plat::NoId),
-                  "WriteComm() Error 256 In SERIAL:" + std::to_string(SerialLineOf("plat::writeComm(")));
+                  "WriteComm() Error 256 In SERIAL:" + std::to_string(SerialLineOf("plat::writeComm(")) +
+                      "\ncannot write to COM2 (" + pty.slavePath() +
+                      "): the transmit queue is full: the far side is not reading");
         Key(plat::KeyReturn);
     });
     then([this] {

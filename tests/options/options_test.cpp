@@ -413,25 +413,102 @@ TEST_F(OptionsTest, ClickKeysFromAFileAreOneOfTheTwoMasks) {
     }
 }
 
+// The profile's file at start: a path of any usual length, a name relative to
+// the configuration folder; one that cannot be read leaves the defaults.
 TEST_F(OptionsTest, ProfileNamesTheFileLoadedAtStart) {
-    // The value is read into 40 characters: a longer name is cut to 39.
-    const fs::path sub = dir / "p";
-    fs::create_directories(sub);
-    std::string cut = sub.string() + "/";
-    while (cut.size() < 39) cut += 'x';
-    const std::string full = cut + "tail.prf";
-    writeFile(cut, std::vector<uint8_t>(10, 'c'));
-    writeFile(full, std::vector<uint8_t>(10, 'f'));
-    writeProfile(full);
-    InitOptions();
-    EXPECT_EQ(options.keyMap[0], 'c');
-    EXPECT_EQ(options.keyMap[10], 10);
-    EXPECT_EQ(std::string(filePath), cut);
+    const fs::path deep = dir / std::string(100, 'd') / std::string(100, 'e');
+    fs::create_directories(deep);
+    const fs::path config = dir / "config" / "quillbex";
+    struct Case {
+        std::string value;  // file= in quillbex.ini
+        fs::path loaded;    // the file that holds 'f', or empty
+    };
+    const Case cases[] = {
+        {(deep / "long.prf").string(), deep / "long.prf"},
+        {"mine.prf", config / "mine.prf"},
+        {"sub/mine.prf", config / "sub" / "mine.prf"},
+        {(dir / "gone.prf").string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        if (!c.loaded.empty()) {
+            fs::create_directories(c.loaded.parent_path());
+            writeFile(c.loaded, std::vector<uint8_t>(10, 'f'));
+        }
+        writeProfile(c.value);
+        InitOptions();
+        EXPECT_EQ(options.keyMap[0], c.loaded.empty() ? 0 : 'f');
+        EXPECT_EQ(options.keyMap[10], 10);
+        EXPECT_EQ(std::string(filePath), c.loaded.string());
+    }
+}
 
-    writeProfile((dir / "gone.prf").string());
-    InitOptions();
-    EXPECT_EQ(options.keyMap[0], 0);
-    EXPECT_EQ(filePath[0], '\0');
+// A successful Open, Save or Save As names the file in quillbex.ini, so the
+// next start loads it; one that did not happen leaves the profile alone. A
+// name typed without an extension is saved as a ".prf" file.
+TEST_F(OptionsTest, TheFileLastOpenedOrSavedComesBackAtTheNextStart) {
+    const fs::path saved = dir / "saved.prf", opened = dir / "opened.prf", typed = dir / "typed";
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        fs::path remembered;  // empty: the profile keeps the last one
+    };
+    const Case cases[] = {
+        {"save as",
+         [&] {
+             expectFileDialog("Save As", saved);
+             SaveAsOptions();
+         },
+         saved},
+        {"open",
+         [&] {
+             writeFile(opened, recordBytes());
+             expectFileDialog("Open", opened);
+             OpenOptions();
+         },
+         opened},
+        {"save as cancelled",
+         [] {
+             expectFileDialogCancelled("Save As");
+             SaveAsOptions();
+         },
+         {}},
+        {"save without a file, a bare name",
+         [&] {
+             filePath[0] = '\0';
+             expectFileDialog("Save As", typed);
+             SaveOptions();
+         },
+         dir / "typed.prf"},
+        {"save to the current file",
+         [&] {
+             ASSERT_TRUE(LoadOptionsFile(saved.c_str()));
+             SaveOptions();
+         },
+         saved},
+    };
+    fs::path last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitDefaultOptions();
+        options.keyMap[uint8_t('w')] = 'p';
+        c.command();
+        EXPECT_EQ(host.unused(), 0u);
+        host.forget();
+        if (!c.remembered.empty()) last = c.remembered;
+        EXPECT_TRUE(fs::exists(last));
+        writeFile(last, [&] {
+            std::vector<uint8_t> bytes = recordBytes();
+            bytes['w'] = 'n';  // only a load at the next start brings this back
+            return bytes;
+        }());
+        InitDefaultOptions();
+        filePath[0] = '\0';
+        InitOptions();
+        EXPECT_STREQ(filePath, last.c_str());
+        EXPECT_EQ(options.keyMap[uint8_t('w')], 'n');
+    }
+    EXPECT_FALSE(fs::exists(typed));
 }
 
 TEST_F(OptionsTest, NewAfterOpenKeepsTheFile) {

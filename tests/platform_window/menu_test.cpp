@@ -150,6 +150,31 @@ TEST_F(MenuTest, EscapeOrAClickOutsideClosesWithoutCommand) {
     EXPECT_FALSE(isMenuOpen());
 }
 
+// With a menu open, a click on another title opens that menu, whether the
+// pointer came to it over the bar (which opens it on the way) or jumped there;
+// a click on the title of the menu it opened closes it.
+TEST_F(MenuTest, AClickOnAnotherTitleSwitchesMenus) {
+    const int special = fileTitleW + 4;
+    struct Case {
+        const char* name;
+        bool moveFirst;
+    };
+    for (const Case& c : {Case{"moved over the bar", true}, Case{"jumped", false}}) {
+        SCOPED_TRACE(c.name);
+        openFile();
+        if (c.moveFirst) mouse(HostEvent::MouseMove, special, 8);
+        click(special, 8);
+        pump();
+        EXPECT_TRUE(isMenuOpen());
+        EXPECT_EQ(pixel(special, 8), Highlight) << "Special's title is marked";
+        EXPECT_EQ(pixel(2, 8), White);
+        click(special, 8);
+        pump();
+        EXPECT_FALSE(isMenuOpen()) << "its own title again";
+    }
+    EXPECT_TRUE(commands().empty());
+}
+
 TEST_F(MenuTest, CheckMarksAreDrawnForCheckedItemsOnly) {
     EXPECT_TRUE(checkMenuItem(menu, 304, true));
     EXPECT_TRUE(isMenuItemChecked(menu, 304));

@@ -105,14 +105,19 @@ TEST_F(SerialTest, IndicesAreClampedAndWrittenBack) {
 TEST_F(SerialTest, FailedOpenIsShownAndLeavesThePortClosedUntilReopened) {
     plat::setPortDevice("COM3", "no-such-serial-device");
     options.comPort = 2;
-    SerialOpen();
-    EXPECT_LT(idModemDev, 0);
-    ASSERT_EQ(messageBoxes().size(), 1u);
-    EXPECT_EQ(messageBoxes()[0].second, "System Error");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(messageBoxes()[0].first, m, std::regex("OpenComm\\(\\) Error (-\\d+) In SERIAL:(\\d+)")))
-        << messageBoxes()[0].first;
-    EXPECT_EQ(std::stoi(m[1]), idModemDev);
+    // Each attempt shows one box: the call, then the port, its device and why.
+    for (size_t attempt = 1; attempt <= 2; ++attempt) {
+        SerialReopen();
+        EXPECT_LT(idModemDev, 0);
+        ASSERT_EQ(messageBoxes().size(), attempt);
+        EXPECT_EQ(messageBoxes().back().second, "System Error");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(messageBoxes().back().first, m,
+                                     std::regex("OpenComm\\(\\) Error (-\\d+) In SERIAL:(\\d+)\n"
+                                                "cannot open COM3 \\(no-such-serial-device\\): No such file or directory")))
+            << messageBoxes().back().first;
+        EXPECT_EQ(std::stoi(m[1]), idModemDev);
+    }
     pty.write("abc");
     EXPECT_EQ(SerialRead(), 0);
     EXPECT_EQ(SerialPoll(), 0);

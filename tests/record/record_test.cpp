@@ -61,8 +61,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 struct Recording {
     std::vector<uint8_t> bytes;
     std::vector<size_t> offsets;
-    Recording() {
-        std::string header = RecordingHeaderLine("COM2", "2026-01-01T00:00:00.000Z");
+    explicit Recording(bool terminalMasked = false) {
+        std::string header = RecordingHeaderLine("COM2", "2026-01-01T00:00:00.000Z", terminalMasked);
         bytes.assign(header.begin(), header.end());
     }
     Recording& add(uint32_t ms, char direction, const std::string& data) {
@@ -157,6 +157,62 @@ TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen
     else EXPECT_TRUE(differ.empty()) << "the final screen of the session differs in " << differ.x0 << "," << differ.y0 << " .. " << differ.x1 << "," << differ.y1;
 }
 
+// The sent records of a recording: those before the choice of race and ship
+// (typed in the terminal) and the choice itself.
+struct SentSides {
+    std::string terminal, choice;
+    bool masked = false;
+};
+SentSides ReadSent(const std::string& path) {
+    std::string text = qbxtest::readAll(path);
+    std::vector<uint8_t> data(text.begin(), text.end());
+    RecordingReader reader(data);
+    RecordingHeader header;
+    SentSides sides;
+    if (!reader.readHeader(header)) return sides;
+    sides.masked = header.terminalMasked;
+    LineEvent e;
+    while (reader.next(e) == RecordingReader::Event && sides.choice.empty()) {
+        if (e.direction != LineSent) continue;
+        std::string bytes(e.bytes, e.bytes + e.count);
+        (bytes[0] == '\0' ? sides.choice : sides.terminal) += bytes;
+    }
+    return sides;
+}
+
+// A login's password must not sit in a recording: what is typed in the
+// terminal is kept as long as it was, every byte masked, unless the player
+// asks for it in the clear. The game's own packets are kept as sent.
+TEST(Recording, WhatIsTypedInTheTerminalIsMaskedUnlessAskedInTheClear) {
+    TempDir dir;
+    WriteFile(dir / "login.txt",
+              "500 alt d\n1500 text pilot\n1600 char \\r\n2000 text secret\n2100 char \\r\n2700 alt n\n"
+              "5400 move 200 350\n5500 char c\n6500 quit\n");
+    const std::string relay = "COM2=exec:" + Bin + "/elxsim --seed 5 --bots 2";
+    SentSides sides[2];
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "--record-clear" : "masked");
+        std::vector<std::string> argv = {Bin + "/quillbex", "--headless", "--script", dir / "login.txt", "--port",
+                                         relay, "--record", dir / "login.qbx"};
+        if (clear) argv.push_back("--record-clear");
+        Outcome live = RunProgram(dir, argv);
+        ASSERT_EQ(live.status, 0) << live.err;
+        SentSides& s = sides[clear];
+        s = ReadSent(dir / "login.qbx");
+        EXPECT_EQ(s.masked, !clear);
+        EXPECT_EQ(s.choice, std::string("\0\x48", 2)) << "the Klingon cruiser, as sent";
+        if (clear) continue;
+        EXPECT_EQ(s.terminal.find_first_not_of('*'), std::string::npos) << s.terminal;
+        Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "login.qbx"});
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_NE(dump.out.find("typed in the terminal masked"), std::string::npos) << dump.out.substr(0, 300);
+        EXPECT_NE(dump.out.find("\"******"), std::string::npos) << "the typing shows as masked";
+    }
+    const std::string typed = "atdt5550123\r\npilot\rsecret\relx\r\n";
+    EXPECT_EQ(sides[1].terminal, typed);
+    EXPECT_EQ(sides[0].terminal.size(), typed.size()) << "the masked typing keeps its length";
+}
+
 TEST(Recording, IsOnDiskWithinASecondWhileTheSessionRuns) {
     TempDir dir;
     WriteFile(dir / "dial.txt", "200 alt d\n");
@@ -238,6 +294,14 @@ TEST(Recording, WhatIsNotARecordingIsRefusedByTheDumpAndTheReplay) {
         EXPECT_EQ(replay.status, 2);
         EXPECT_NE(replay.err.find(error), std::string::npos) << replay.err;
     }
+    // Asked for, the dump's usage is no failure; without a file it is one.
+    TempDir dir;
+    Outcome help = RunProgram(dir, {Bin + "/qbxdump", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qbxdump", 0), 0u) << help.out;
+    Outcome bare = RunProgram(dir, {Bin + "/qbxdump"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err.rfind("usage: qbxdump", 0), 0u) << bare.err;
 }
 
 TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
@@ -283,20 +347,22 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
 TEST(Replay, WritesAreComparedWithTheRecordingAndNeverReachTheLine) {
     struct Case {
         const char* typed;
+        bool masked;          // the recording holds the terminal's typing masked
         const char* warning;  // null: none
     };
     const Case cases[] = {
-        {"a", nullptr},
-        {"b", "the client sent 0x62 where the recording sent 0x61"},
+        {"a", false, nullptr},
+        {"b", false, "the client sent 0x62 where the recording sent 0x61"},
+        {"b", true, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + (c.masked ? " masked" : ""));
         TempDir dir;
         qbxtest::PtyPair line;
         ASSERT_TRUE(line.ok());
         line.holdSlave();
-        Recording r;
-        r.add(0, LineReceived, "login: ").add(400, LineSent, "a").add(1200, LineReceived, "a");
+        Recording r(c.masked);
+        r.add(0, LineReceived, "login: ").add(400, LineSent, c.masked ? "*" : "a").add(1200, LineReceived, "a");
         WriteFile(dir / "login.qbx", r.bytes);
         WriteFile(dir / "type.txt", std::string("600 text ") + c.typed + "\n");
         Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "login.qbx", "--script",
@@ -306,6 +372,33 @@ TEST(Replay, WritesAreComparedWithTheRecordingAndNeverReachTheLine) {
         else EXPECT_EQ(replay.err, "");
         EXPECT_TRUE(line.drain(200).empty()) << "nothing went down the line";
     }
+}
+
+// The window's title says that it shows a replay, and then that the replay
+// has ended; without --hold the end is printed as the program ends.
+TEST(Replay, TheTitleSaysItIsAReplayAndWhenItHasEnded) {
+    TempDir dir;
+    Recording r;
+    r.add(0, LineReceived, "first").add(4000, LineReceived, "second");
+    WriteFile(dir / "told.qbx", r.bytes);
+    Outcome headless = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "told.qbx", "--speed", "0"});
+    EXPECT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(headless.out, "quillbex: the replay of " + dir / "told.qbx" + " has ended\n");
+
+    if (!qbxtest::onPath("Xvfb") || !qbxtest::onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup.sh";
+    qbxtest::Xvfb x;
+    ASSERT_TRUE(x.ok());
+    pid_t program = qbxtest::spawn({Bin + "/quillbex", "--scale", "1", "--replay", dir / "told.qbx", "--hold",
+                                    "--quit-after", "7000"},
+                                   {"DISPLAY=" + x.display(), "XDG_CONFIG_HOME=" + dir.path});
+    ASSERT_GT(program, 0);
+    const std::string playing = "xdotool search --name '^Quillbex [(]replay of told.qbx[)]$'";
+    const std::string ended = "xdotool search --name '^Quillbex [(]replay of told.qbx: ended[)]$'";
+    EXPECT_TRUE(qbxtest::waitFor([&] { return !qbxtest::run(x.display(), playing).empty(); }, 3500));
+    EXPECT_TRUE(qbxtest::waitFor([&] { return !qbxtest::run(x.display(), ended).empty(); }, 6000));
+    int status = -1;
+    EXPECT_TRUE(qbxtest::reap(program, 10000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {

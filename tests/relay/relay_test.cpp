@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace relaytest;
 
@@ -84,6 +86,36 @@ void LogIn(RelayLine& line, const std::string& name) {
 }
 
 }  // namespace
+
+// A refused command line says what was wrong first; --help is no failure.
+TEST(RelayCommandLine, RefusalsSayWhatWasWrongAndHelpIsNoFailure) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"--bots 30", 2, "elxsim: --bots does not take '30' (its values are below)"},
+        {"--seed x", 2, "elxsim: --seed does not take 'x' (its values are below)"},
+        {"--bogus", 2, "elxsim: unknown option '--bogus'"},
+        {"--relay --bots", 2, "elxsim: --bots needs a value"},
+        {"--help", 0, "usage: elxsim [--relay]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // stdout is thrown away: what a refusal says goes to stderr, --help to stdout.
+        const std::string redirect = c.status == 0 ? " 2>/dev/null" : " 2>&1 >/dev/null";
+        FILE* p = popen(("timeout 10 " QBX_BIN_DIR "/elxsim " + std::string(c.args) + redirect + " </dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[200] = "";
+        if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
+        while (std::fgetc(p) != EOF) {
+        }
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(std::string(line).rfind(c.firstLine, 0), 0u) << line;
+    }
+}
 
 TEST(RelayDialogue, ModemLoginShellAndHangUp) {
     RelayLine line({"--bots", "4"});

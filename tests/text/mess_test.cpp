@@ -35,9 +35,11 @@ protected:
         GalaPlayerTable[5].race = 0;
     }
     void Insert(const std::string& text) { InsertMessage(Pstr(text).data()); }
-    // Brings the whole window to the front with a click on its strip below the tactical view.
+    // Brings the whole window to the front, with a click on its strip below the
+    // tactical view unless the last request already did.
     void Raise() {
-        Click(200, 420);
+        Pump();
+        if (plat::windowAt(200, 200) != hWndMess) Click(200, 420);
         ASSERT_EQ(plat::windowAt(200, 200), hWndMess);
     }
     // Row text at a y of the window's client area, one character in from the left.
@@ -338,6 +340,46 @@ TEST_F(Mess, ClickRaisesAndLowers) {
     EXPECT_EQ(plat::windowAt(200, 200), hWndTactical);
     EXPECT_EQ(plat::windowAt(450, 200), hWndGalactic);
     EXPECT_EQ(plat::windowAt(200, 420), hWndMess);
+}
+
+// The player list and the long help page reach above the strip below the views:
+// asking for either shows the whole window, and going back to the messages (or a
+// click) puts it under the views again.
+TEST_F(Mess, RequestsForTheListOrTheHelpRaiseTheWindow) {
+    struct Case {
+        const char* name;
+        void (*show)();
+        void (*back)();
+    };
+    const Case cases[] = {
+        {"player list toggle", [] { ToggleMessMode(); }, [] { ToggleMessMode(); }},
+        {"player list switch", [] { SwitchMessMode(1); }, [] { SwitchMessMode(0); }},
+        {"help switch", [] { SwitchMessMode(2); }, [] { SwitchMessMode(0); }},
+        {"help toggle", [] { ToggleMessHelpMode(); }, [] { ToggleMessHelpMode(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        Pump();
+        EXPECT_EQ(plat::windowAt(200, 200), hWndMess);
+        EXPECT_EQ(plat::windowAt(450, 200), hWndMess);
+        c.back();
+        Pump();
+        EXPECT_EQ(plat::windowAt(200, 200), hWndTactical);
+        EXPECT_EQ(plat::windowAt(450, 200), hWndGalactic);
+    }
+    // The key h over the tactical view, then a click lowers the help page.
+    Move(200, 200);
+    Type("h");
+    EXPECT_EQ(plat::windowAt(200, 200), hWndMess);
+    EXPECT_TRUE(RowShows(H - 17 * lh - lh / 2, "  Set Speed        Directional               Transporter"));
+    Click(200, 200);
+    EXPECT_EQ(plat::windowAt(200, 200), hWndTactical);
+    Move(200, 200);
+    Type("h");
+    EXPECT_FALSE(MessHelpShown()) << "the next h puts the help away";
+    Type("h");
+    EXPECT_EQ(plat::windowAt(200, 200), hWndMess) << "and the one after shows it whole again";
 }
 
 TEST_F(Mess, FrameTakesTheAlertColour) {

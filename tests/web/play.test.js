@@ -112,7 +112,12 @@ test('options saved with Save As survive a reload', async () => {
   // What the page finds after a reload came from the browser's storage.
   await page.waitForFunction((dir) => typeof FS !== 'undefined' && FS.analyzePath(dir + '/mine.prf').exists, Saved,
     { timeout: 10000 });
-  assert.ok(await page.evaluate((dir) => FS.stat(dir + '/mine.prf').size, Saved) >= 1207, 'the whole options record');
+  const saved = await page.evaluate((dir) => ({
+    size: FS.stat(dir + '/mine.prf').size,
+    ini: FS.analyzePath(dir + '/quillbex.ini').exists ? FS.readFile(dir + '/quillbex.ini', { encoding: 'utf8' }) : '',
+  }), Saved);
+  assert.ok(saved.size >= 1207, 'the whole options record');
+  assert.match(saved.ini, /mine\.prf/, 'quillbex.ini names the file for the next start');
   await page.close();
 });
 

@@ -74,13 +74,14 @@ void Host::Tick(uint32_t now) {
     if (!relay_->Finished()) return;
     Bytes rest = relay_->TakeOutput();
     out_.insert(out_.end(), rest.begin(), rest.end());
+    const bool timedOut = relay_->TimedOut();
     relay_.reset();
     if (options_.startInRelay) {
         ended_ = true;
         return;
     }
     phase_ = Phase::Shell;
-    Say("\r\n");
+    Say(timedOut ? "\r\nelx: no race and ship chosen in time\r\n" : "\r\n");
     Prompt();
 }
 

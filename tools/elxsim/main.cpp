@@ -135,6 +135,17 @@ bool NumberArg(const char* text, long lo, long hi, long& value) {
     return *text && !*end && value >= lo && value <= hi;
 }
 
+// Says what was wrong with an option (and its value, when one was taken),
+// then lists the options.
+int Refuse(const std::string& option, const char* value) {
+    if (value) std::fprintf(stderr, "elxsim: %s does not take '%s' (its values are below)\n", option.c_str(), value);
+    else if (std::string(usage).find("  " + option + " ") != std::string::npos)
+        std::fprintf(stderr, "elxsim: %s needs a value\n", option.c_str());
+    else std::fprintf(stderr, "elxsim: unknown option '%s'\n", option.c_str());
+    std::fputs(usage, stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +156,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         long v = 0;
+        const int at = i;
         if (a == "--relay") options.startInRelay = true;
         else if (a == "--allow-remote") server.allowRemote = true;
         else if (a == "--listen" && hasValue) server.listenAt = argv[++i];
@@ -158,9 +170,11 @@ int main(int argc, char** argv) {
         else if (a == "--bots" && hasValue && NumberArg(argv[++i], 0, elx::SlotCount, v)) options.relay.bots = int(v);
         else if (a == "--die-after" && hasValue && NumberArg(argv[++i], 1, 86400, v)) options.relay.dieAfterMs = int(v * 1000);
         else if (a == "--baud" && hasValue && NumberArg(argv[++i], 1, 1000000, v)) options.baud = int(v), baudGiven = true;
-        else {
-            std::fputs(usage, a == "--help" ? stdout : stderr);
-            return a == "--help" ? 0 : 2;
+        else if (a == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            return Refuse(a, i > at ? argv[i] : nullptr);
         }
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -17,6 +17,9 @@ enum : uint8_t {
 constexpr size_t AbortLength = 18;
 constexpr size_t LongestMessage = 300;  // an unterminated message beyond this is dropped
 constexpr uint32_t EntryIntervalMs = 1000;
+// The client counts down from this, one a packet: after the last one it shows
+// 0 and the player's time to choose is up.
+constexpr int EntryPackets = 120;
 constexpr uint32_t DyingMs = 1200;
 constexpr uint32_t DeadMs = 2000;
 constexpr int QuitPackets = 4;
@@ -147,7 +150,13 @@ void Relay::Tick(uint32_t now) {
     switch (phase_) {
     case Phase::Entry:
         if (Later(now, nextEntry_)) {
+            if (entriesSent_ == EntryPackets) {
+                timedOut_ = true;
+                Quit();
+                break;
+            }
             SendEntry();
+            ++entriesSent_;
             nextEntry_ = now + EntryIntervalMs;
         }
         notes_.clear();
@@ -179,6 +188,7 @@ void Relay::Tick(uint32_t now) {
         notes_.clear();
         if (Later(now, phaseStart_ + DeadMs)) {
             phase_ = Phase::Entry;
+            entriesSent_ = 0;
             nextEntry_ = now;
         }
         break;

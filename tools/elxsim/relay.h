@@ -29,6 +29,8 @@ public:
     void Tick(uint32_t now);
     // The quit packets have gone out: the shell has the line again.
     bool Finished() const { return phase_ == Phase::Done; }
+    // It finished because no race and ship were chosen in time.
+    bool TimedOut() const { return timedOut_; }
     Bytes TakeOutput() { return std::exchange(out_, {}); }
     const std::string& Name() const { return name_; }
     // The arena's news: this relay keeps what concerns its player.
@@ -65,6 +67,8 @@ private:
     uint32_t leftSlots_ = 0, changedPlayers_ = 0;
     bool fullRefresh_ = false;
     uint32_t nextEntry_, nextUpdate_ = 0, phaseStart_ = 0;
+    int entriesSent_ = 0;         // in this choice of race and ship
+    bool timedOut_ = false;
     int rate_ = 5;                // updates a second
     bool warnings_ = true, playerList_ = true, udp_ = true;
     int messageKinds_ = 15;

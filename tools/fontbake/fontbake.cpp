@@ -74,7 +74,8 @@ bool writeFont(Writer& w, plat::Font* f, const std::vector<AddedFile>& added) {
     w.str(fromAdded ? baseName(plat::fontFile(f)) : plat::fontFile(f));
     const plat::FaceMetrics& m = f->face->metrics();
     for (int v : {m.em, m.ascent, m.descent, m.externalLeading, m.aveCharWidth, m.maxCharWidth}) w.u16(v);
-    for (uint32_t c = 0; c < uint32_t(plat::BakedCodes); ++c) writeGlyph(w, plat::fontHasChar(f, c), plat::fontGlyph(f, c));
+    for (uint32_t c = 0; c < uint32_t(plat::BakedCodes); ++c)
+        writeGlyph(w, plat::fontHasChar(f, c), plat::fontGlyph(f, c));
     writeGlyph(w, false, plat::fontGlyph(f, plat::LackedCode));
     return true;
 }

@@ -146,10 +146,11 @@ void Dumper::text(char direction, size_t at, const std::string& bytes, const cha
 void Dumper::header(const RecordingHeader& h) {
     if (json_)
         out_ << "{\"kind\":\"header\",\"version\":" << h.version << ",\"client\":" << Json(h.client)
-             << ",\"port\":" << Json(h.port) << ",\"start\":" << Json(h.start) << "}\n";
+             << ",\"port\":" << Json(h.port) << ",\"start\":" << Json(h.start)
+             << ",\"terminalMasked\":" << (h.terminalMasked ? "true" : "false") << "}\n";
     else
         out_ << "recording version " << h.version << " of client " << h.client << ", port " << h.port << ", started "
-             << h.start << "\n";
+             << h.start << (h.terminalMasked ? ", what was typed in the terminal masked" : "") << "\n";
 }
 
 void Dumper::event(const LineEvent& e) {

@@ -11,12 +11,13 @@
 
 namespace {
 
-int Usage() {
+// Asked for, the usage goes to stdout and is no failure.
+int Usage(bool asked) {
     std::fputs("usage: qbxdump [--json] FILE\n"
                "  prints a recording made with quillbex --record FILE\n"
                "  --json   one JSON object a line\n",
-               stderr);
-    return 2;
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -26,10 +27,11 @@ int main(int argc, char** argv) {
     bool json = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) json = true;
-        else if (std::strcmp(argv[i], "--help") == 0 || path) return Usage();
+        else if (std::strcmp(argv[i], "--help") == 0) return Usage(true);
+        else if (path) return Usage(false);
         else path = argv[i];
     }
-    if (!path) return Usage();
+    if (!path) return Usage(false);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "qbxdump: cannot read %s\n", path);

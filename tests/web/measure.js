@@ -1,7 +1,8 @@
-// Measures what loading the page costs on the loopback: the bytes each
-// file transfers (as the browser counts them), what they would be gzipped,
-// and the time from the start of the page's load to its first frame.
-//   node tests/web/size.js
+// Measures what the page costs on the loopback: the bytes each file
+// transfers (as the browser counts them), what they would be gzipped, the
+// time from the start of the page's load to its first frame, and the share
+// of a core the idle page's main thread takes over IDLE_SECONDS (10).
+//   node tests/web/measure.js
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -31,6 +32,15 @@ const { startRelay, launchBrowser } = require('./harness');
     }
     console.log(`${'total'.padEnd(18)} ${String(total).padStart(9)} bytes transferred ${String(gzipped).padStart(9)} gzipped`);
     console.log(`first frame ${firstFrameMs.toFixed(0)} ms after the page's load began`);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metrics = async () =>
+      Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const before = await metrics();
+    await page.waitForTimeout(1000 * Number(process.env.IDLE_SECONDS || 10));
+    const after = await metrics();
+    const share = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+    console.log(`idle: ${(100 * share).toFixed(2)}% of a core on the page's main thread (the terminal, caret blinking)`);
   } finally {
     await browser.close();
     server.relay.kill();
