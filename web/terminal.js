@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     box: null,
     fontSize: 0,
     cursorShown: true,
+    focusedOnce: false,
 
     // What the terminal answers the host, as bytes for the line.
     answer: function(bytes) {
@@ -56,12 +57,11 @@ mergeInto(LibraryManager.library, {
     });
     QBXTerm.fontSize = 0;
     QBXTerm.cursorShown = true;
+    QBXTerm.focusedOnce = false;
     term.open(box);
     // Its text field must never take the keyboard from the canvas.
     term.textarea.tabIndex = -1;
     term.textarea.addEventListener('focus', function() { Module.canvas.focus(); });
-    // xterm.js draws no cursor before it first had the focus.
-    term.focus();
     term.onData(function(d) { QBXTerm.answer(new TextEncoder().encode(d)); });
     term.onBinary(function(d) { QBXTerm.answer(Uint8Array.from(d, function(c) { return c.charCodeAt(0) & 255; })); });
     term.onBell(function() { _qbx_term_bell(); });
@@ -81,6 +81,10 @@ mergeInto(LibraryManager.library, {
     box.style.top = window.scrollY + r.top + top * sy + 'px';
     box.style.visibility = 'visible';
     QBXTerm.fit(width * sx, height * sy);
+    // xterm.js draws no cursor before it first had the focus, which only a
+    // shown element takes; the canvas takes it back at once.
+    if (!QBXTerm.focusedOnce) QBXTerm.term.focus();
+    QBXTerm.focusedOnce = true;
   },
 
   qbx_term_hide__deps: ['$QBXTerm'],
