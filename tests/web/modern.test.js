@@ -105,16 +105,30 @@ test('the terminal lies on the console window\'s cells at every scale', async ()
   }
 });
 
+// What the page sends down the line, kept as a string of bytes.
+function recordSent() {
+  const send = WebSocket.prototype.send;
+  window.sentBytes = '';
+  WebSocket.prototype.send = function(data) {
+    window.sentBytes += String.fromCharCode(...new Uint8Array(data));
+    return send.call(this, data);
+  };
+}
+const sentCount = (page) => page.evaluate(() => window.sentBytes.length);
+const untilSent = (page, from, bytes) =>
+  until(page, `${JSON.stringify(bytes)} sent`, ([at, want]) => window.sentBytes.slice(at) === want, [from, bytes]);
+
 // A screen point of the console's cell boundary (row, column).
 async function cellPoint(page, o, cell, row, column) {
   return pagePoint(page, Math.round(o.left + column * cell.w), Math.round(o.top + (row + 0.5) * cell.h));
 }
 
-test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden under a menu and behind the entry window', async () => {
+test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden under a menu, a dialog and the entry window', async () => {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
+    await page.addInitScript(recordSent);
     await page.goto(server.url);
     const { o, cell, clientTop } = await cellsOf(page);
     await page.keyboard.press('Alt+d');
@@ -128,9 +142,9 @@ test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden un
     await page.keyboard.press('Enter');
     await shows(page, 'sh: hello: command not found');
 
-    // The host echoes what follows the ESC of each key's sequence.
+    let mark = await sentCount(page);
     for (const key of ['ArrowUp', 'Control+ArrowRight', 'Home', 'Delete', 'F2']) await page.keyboard.press(key);
-    await shows(page, '$ [A[1;5C[H[3~OQ');
+    await untilSent(page, mark, '\x1b[A\x1b[1;5C\x1b[H\x1b[3~\x1bOQ');
     await page.keyboard.press('Enter');
 
     // A drag over "hello" of the host's answer copies it; the terminal shows it selected.
@@ -145,7 +159,9 @@ test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden un
 
     // A paste types its line ends as Return.
     await page.evaluate(() => { QBX.clipboard = 'one\ntwo'; });
+    mark = await sentCount(page);
     await page.keyboard.press('Shift+Insert');
+    await untilSent(page, mark, 'one\rtwo');
     await shows(page, 'sh: one: command not found');
     await shows(page, '$ two');
     await page.keyboard.press('Enter');
@@ -184,6 +200,13 @@ test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden un
     await untilShown(page, false, 'the terminal hidden under the menu');
     await page.keyboard.press('Escape');
     await untilShown(page, true, 'the terminal back after the menu');
+    // So does a dialog: File > Save As.
+    await page.mouse.click(...await pagePoint(page, 20, 8));
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await untilShown(page, false, 'the terminal hidden under the Save As dialog');
+    await page.keyboard.press('Escape');
+    await untilShown(page, true, 'the terminal back after the dialog');
 
     await page.keyboard.press('Alt+n');
     await untilShown(page, false, 'the terminal hidden when the entry window comes up');
