@@ -46,19 +46,23 @@ mergeInto(LibraryManager.library, {
   qbx_term_open__deps: ['$QBXTerm', 'malloc', 'free'],
   qbx_term_open: function(rows, columns, scrollback) {
     if (QBXTerm.term) QBXTerm.term.dispose();
-    var box = QBXTerm.box = QBXTerm.box || document.body.appendChild(document.createElement('div'));
-    box.id = 'terminal';
-    box.style.cssText = 'position:absolute;visibility:hidden;pointer-events:none;transform-origin:0 0;';
+    if (!QBXTerm.box) {
+      var box = QBXTerm.box = document.body.appendChild(document.createElement('div'));
+      box.id = 'terminal';
+      box.style.cssText = 'position:absolute;visibility:hidden;pointer-events:none;transform-origin:0 0;';
+      QBX.afterPresent = function() { _qbx_term_frame(); };
+      window.addEventListener('resize', QBX.afterPresent);
+    }
     var term = QBXTerm.term = new Terminal({
       rows: rows, cols: columns, scrollback: scrollback, fontFamily: "'Courier New', 'Liberation Mono', monospace",
-      cursorStyle: 'block', cursorInactiveStyle: 'block', cursorBlink: false, allowProposedApi: false,
+      cursorStyle: 'block', cursorInactiveStyle: 'block', cursorBlink: false,
       theme: {background: '#ffffff', foreground: '#000000', cursor: '#000000', cursorAccent: '#ffffff',
         selectionBackground: '#000000', selectionForeground: '#ffffff', selectionInactiveBackground: '#000000'},
     });
     QBXTerm.fontSize = 0;
     QBXTerm.cursorShown = true;
     QBXTerm.focusedOnce = false;
-    term.open(box);
+    term.open(QBXTerm.box);
     // Its text field must never take the keyboard from the canvas.
     term.textarea.tabIndex = -1;
     term.textarea.addEventListener('focus', function() { Module.canvas.focus(); });
@@ -66,8 +70,6 @@ mergeInto(LibraryManager.library, {
     term.onBinary(function(d) { QBXTerm.answer(Uint8Array.from(d, function(c) { return c.charCodeAt(0) & 255; })); });
     term.onBell(function() { _qbx_term_bell(); });
     QBXTerm.watchCursor(term);
-    QBX.afterPresent = function() { _qbx_term_frame(); };
-    window.addEventListener('resize', QBX.afterPresent);
   },
 
   qbx_term_write__deps: ['$QBXTerm'],

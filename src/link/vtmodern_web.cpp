@@ -54,7 +54,7 @@ plat::Rect CellArea(const VmLayout& l) {
 // The screen shows while nothing lies over the console's cells: no menu,
 // and at every point of a grid over them the console is the window on top.
 bool Uncovered(const plat::Rect& r) {
-    if (!plat::isWindow(placed.window) || !plat::isVisible(placed.window) || plat::isMenuOpen()) return false;
+    if (!plat::isVisible(placed.window) || plat::isMenuOpen()) return false;
     constexpr int Steps = 8;
     for (int i = 0; i <= Steps; ++i)
         for (int j = 0; j <= Steps; ++j) {
@@ -69,8 +69,9 @@ bool Uncovered(const plat::Rect& r) {
 // After every frame the page shows: the screen follows the console or hides.
 extern "C" EMSCRIPTEN_KEEPALIVE void qbx_term_frame() {
     if (!opened) return;
+    if (!plat::isWindow(placed.window)) return qbx_term_hide();
     const plat::Rect r = CellArea(placed);
-    if (placed.window && Uncovered(r))
+    if (Uncovered(r))
         qbx_term_place(r.left, r.top, r.width(), r.height());
     else
         qbx_term_hide();
