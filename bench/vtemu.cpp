@@ -3,9 +3,10 @@
 // one fed the same bytes in the same chunks, and a bare loop that only
 // stores printable bytes into a ring of rows.
 //
-// Two streams: "mixed", a file written by scripts/gen_term_stream.sh (named
-// by QBX_TERM_STREAM, else recorded afresh into a temporary file), and
-// "top", the interactive top screens of the terminal tests' fixtures.
+// Three streams: "mixed", a file written by scripts/gen_term_stream.sh (named
+// by QBX_TERM_STREAM, else recorded afresh into a temporary file), "top",
+// the interactive top screens of the terminal tests' fixtures, and
+// "top_colour", the same program in colour with its highlights.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -48,19 +49,34 @@ const std::vector<uint8_t>& MixedStream() {
     return bytes;
 }
 
-// The recorded top session repeated to about a megabyte, so one pass is long enough to time.
+// A recorded session of the terminal tests' fixtures repeated to about a
+// megabyte, so one pass is long enough to time.
+std::vector<uint8_t> Repeated(const char* fixture) {
+    const std::vector<uint8_t> once =
+        ReadFile(std::string(QBX_SOURCE_DIR) + "/tests/terminal/streams/" + fixture + ".bin");
+    std::vector<uint8_t> many;
+    while (!once.empty() && many.size() < (1u << 20)) many.insert(many.end(), once.begin(), once.end());
+    return many;
+}
+
 const std::vector<uint8_t>& TopStream() {
-    static const std::vector<uint8_t> bytes = [] {
-        const std::vector<uint8_t> once = ReadFile(std::string(QBX_SOURCE_DIR) + "/tests/terminal/streams/top.bin");
-        std::vector<uint8_t> many;
-        while (!once.empty() && many.size() < (1u << 20)) many.insert(many.end(), once.begin(), once.end());
-        return many;
-    }();
+    static const std::vector<uint8_t> bytes = Repeated("top");
     return bytes;
 }
 
-enum class Which { Mixed, Top };
-const std::vector<uint8_t>& Stream(Which which) { return which == Which::Top ? TopStream() : MixedStream(); }
+const std::vector<uint8_t>& TopColourStream() {
+    static const std::vector<uint8_t> bytes = Repeated("top_colour");
+    return bytes;
+}
+
+enum class Which { Mixed, Top, TopColour };
+const std::vector<uint8_t>& Stream(Which which) {
+    switch (which) {
+    case Which::Top: return TopStream();
+    case Which::TopColour: return TopColourStream();
+    default: return MixedStream();
+    }
+}
 
 template <class Feed>
 void FeedInChunks(const std::vector<uint8_t>& s, Feed feed) {
@@ -147,4 +163,8 @@ BENCHMARK_CAPTURE(BM_VtProcess, top, Which::Top);
 BENCHMARK_CAPTURE(BM_Modern, top, Which::Top);
 BENCHMARK_CAPTURE(BM_Libvterm, top, Which::Top);
 BENCHMARK_CAPTURE(BM_StorePrintableOnly, top, Which::Top);
+BENCHMARK_CAPTURE(BM_VtProcess, top_colour, Which::TopColour);
+BENCHMARK_CAPTURE(BM_Modern, top_colour, Which::TopColour);
+BENCHMARK_CAPTURE(BM_Libvterm, top_colour, Which::TopColour);
+BENCHMARK_CAPTURE(BM_StorePrintableOnly, top_colour, Which::TopColour);
 BENCHMARK_MAIN();

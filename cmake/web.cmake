@@ -3,12 +3,19 @@
 # its script, the WebAssembly and the data files. The data files are made by
 # native tools (the ship library's generator, the font baker), so they come
 # from a native build: QBX_NATIVE_BUILD.
-set(QBX_NATIVE_BUILD "" CACHE PATH "A native build folder whose bin/ holds SHIP.DLL and fonts.dat")
-set(QBX_WEB_DATA ${QBX_NATIVE_BUILD}/bin/SHIP.DLL ${QBX_NATIVE_BUILD}/bin/fonts.dat)
-foreach(file ${QBX_WEB_DATA})
+# The program looks for its data files as on the desktop, so the page carries
+# the same ones: the baked glyphs stand in for FreeType, not for 6x10.FON,
+# which the program adds by name at start-up.
+set(QBX_NATIVE_BUILD "" CACHE PATH "A native build folder whose bin/ holds SHIP.DLL, 6x10.FON and fonts.dat")
+set(QBX_WEB_DATA "")
+set(QBX_WEB_PRELOADS "")
+foreach(name SHIP.DLL 6x10.FON fonts.dat)
+  set(file ${QBX_NATIVE_BUILD}/bin/${name})
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "The web build needs -DQBX_NATIVE_BUILD=<a native build with ${file}>")
   endif()
+  list(APPEND QBX_WEB_DATA ${file})
+  list(APPEND QBX_WEB_PRELOADS "SHELL:--preload-file ${file}@/${name}")
 endforeach()
 set(QBX_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
@@ -38,8 +45,7 @@ target_link_options(quillbex PRIVATE
   "-sASYNCIFY_IMPORTS=['qbx_wait','qbx_save_png','qbx_load_png']"
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
   "SHELL:--js-library ${QBX_WEB_LIBRARY}" "SHELL:--js-library ${QBX_WEB_TERMINAL}" "SHELL:--pre-js ${QBX_WEB_PAGE_SCRIPT}"
-  "SHELL:--preload-file ${QBX_NATIVE_BUILD}/bin/SHIP.DLL@/SHIP.DLL"
-  "SHELL:--preload-file ${QBX_NATIVE_BUILD}/bin/fonts.dat@/fonts.dat")
+  ${QBX_WEB_PRELOADS})
 set_target_properties(quillbex PROPERTIES LINK_DEPENDS "${QBX_WEB_LIBRARY};${QBX_WEB_TERMINAL};${QBX_WEB_PAGE_SCRIPT};${QBX_WEB_DATA}")
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${QBX_WEB_OUT}/index.html COPYONLY)

@@ -1,6 +1,7 @@
 // Arbitrary bytes in arbitrary chunks into the modern terminal: after every
 // chunk a shown cursor lies on the screen and every cell of the view, scrolled
-// back or not, reads as a character; the selection's text can be taken.
+// back or not, reads as a character; the selection's text can be taken and
+// the mouse reported.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
         VmScrollView((control & 0x0F) - 4);
         VmSelect(control % NUM_ROWS, control % 81, int(n) % NUM_ROWS, int(n) % 81);
+        // ... and a mouse event, reported in whatever mode the bytes chose, off the screen too.
+        VmMouseButton(VmButton(control % 5), (control & 0x20) != 0, control % 30 - 3, control % 90 - 5,
+                      (control & 0x40) != 0);
         CheckView();
         VmSelectedText();
     }

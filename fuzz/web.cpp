@@ -29,22 +29,25 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// A web folder with a page, a subfolder and a link out of it to a secret.
+// A web folder with a page, a subfolder, a pipe and a link out of it to a secret.
 struct Folder {
     fs::path base;
     std::set<ino_t> inside;  // the files that may be served
     elx::Site site;
 
     Folder() {
-        char name[] = "/tmp/qbxfuzzwebXXXXXX";
-        if (!mkdtemp(name)) std::abort();
+        std::string name = (fs::temp_directory_path() / "qbxfuzzwebXXXXXX").string();
+        if (!mkdtemp(name.data())) std::abort();
         base = name;
         fs::create_directories(base / "web" / "sub");
-        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html", "secret"})
+        std::ofstream(base / "secret") << "secret";
+        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html"}) {
             std::ofstream(base / f) << f;
+            inside.insert(Inode(base / f));
+        }
         fs::create_symlink(base / "secret", base / "web" / "leak");
         fs::create_symlink("app.wasm", base / "web" / "alias.js");
-        for (const char* f : {"web/index.html", "web/app.wasm", "web/sub/index.html"}) inside.insert(Inode(base / f));
+        mkfifo((base / "web" / "pipe").c_str(), 0600);
         site.root = fs::canonical(base / "web").string();
         site.origins = {"http://127.0.0.1:5000", "http://localhost:5000"};
     }

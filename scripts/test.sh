@@ -4,8 +4,9 @@
 # with its bounded fuzz runs (FUZZ_SECONDS each, 30 by default, all targets
 # at once, on a fixed seed so that a finding can be repeated: FUZZ_SEED, 1 by
 # default), and a GCC Release build, whose optimiser warns where the others do
-# not. Warnings are errors in every build. Then the web build and its tests
-# in the system's headless Chromium. Ends with one line of totals.
+# not. Warnings are errors in every build. Then the Debian package is built
+# and checked against the normal build, and the web build is tested in the
+# system's headless Chromium. Ends with one line of totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -40,6 +41,8 @@ JOBS=$JOBS FUZZ_SECONDS=${FUZZ_SECONDS:-30} FUZZ_SEED=${FUZZ_SEED:-1} scripts/fu
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON >/dev/null
 cmake --build build-release -j "$JOBS"
+
+scripts/test_package.sh build
 
 QBX_WERROR=ON scripts/web.sh build
 web_log=$(mktemp)

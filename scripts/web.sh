@@ -8,21 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Each tool by its command: a Node.js that brings its own npm conflicts with
-# Debian's npm package.
+# Each tool by its command (see install.sh).
 TOOLS=(emcc:emscripten node:nodejs npm:npm chromium:chromium)
-missing=()
-for t in "${TOOLS[@]}"; do
-  command -v "${t%%:*}" >/dev/null || missing+=("${t#*:}")
-done
-if ((${#missing[@]})); then
-  echo "web: installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install.sh web "${TOOLS[@]}"
 scripts/setup.sh
 
 # The page's own packages (xterm.js), as web/package-lock.json pins them.

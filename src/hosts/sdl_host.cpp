@@ -248,6 +248,7 @@ struct SdlHost::Impl {
     // window every time.
     int scale = 1;
     Point offset;  // the screen's corner in the window
+    Point pointer;  // where the mouse was last seen, on the screen: a wheel event does not say
     std::vector<SDL_Rect> shown;  // of one present, in window pixels
     Surface last;
     std::deque<HostEvent> queue;
@@ -413,8 +414,16 @@ struct SdlHost::Impl {
             return textEvents(e.text.text, queue);
         case SDL_MOUSEMOTION:
             ev.type = HostEvent::MouseMove;
-            ev.x = toScreen(e.motion.x, offset.x);
-            ev.y = toScreen(e.motion.y, offset.y);
+            ev.x = pointer.x = toScreen(e.motion.x, offset.x);
+            ev.y = pointer.y = toScreen(e.motion.y, offset.y);
+            setModifiers(ev, uint16_t(SDL_GetModState()));
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.y == 0) return;
+            ev.type = HostEvent::Wheel;
+            ev.wheel = int8_t(std::clamp(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y, -127, 127));
+            ev.x = pointer.x;
+            ev.y = pointer.y;
             setModifiers(ev, uint16_t(SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONDOWN:

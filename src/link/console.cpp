@@ -31,6 +31,13 @@ bool modern = false;
 // The modern terminal's selection: the cell boundary the drag started at.
 bool dragging = false;
 int dragRow = 0, dragColumn = 0;
+// Its blinking text: a timer while any shows, turning xterm's phases of 600 ms shown and 300 ms hidden.
+constexpr uint16_t BlinkTimer = 1;
+constexpr uint32_t BlinkTickMs = 300;
+bool blinkTimerOn = false;
+int blinkTick = 0;
+// Lines the wheel scrolls back a notch, when the host has not asked for the mouse.
+constexpr int WheelLines = 5;
 
 VmLayout Layout() {
     const int statusTop = NUM_ROWS * lineHeight + lineHeight / 2;
@@ -72,11 +79,26 @@ void LoseFocus(plat::Wnd* wnd) {
     plat::destroyCaret();
 }
 
+// A hidden console is not painted: its timer stops until it is shown again.
+void FollowBlinking(plat::Wnd* wnd) {
+    const bool wanted = VmDrewBlinkingText() && plat::isVisible(wnd);
+    if (wanted == blinkTimerOn) return;
+    blinkTimerOn = wanted;
+    if (wanted) {
+        plat::setTimer(wnd, BlinkTimer, BlinkTickMs, nullptr);
+    } else {
+        plat::killTimer(wnd, BlinkTimer);
+        blinkTick = 0;
+        VmSetBlinkPhase(true);
+    }
+}
+
 void PaintConsole(plat::Wnd* wnd) {
     plat::PaintInfo ps;
     plat::Dc* dc = plat::beginPaint(wnd, &ps);
     RedrawConsole(dc);
     plat::endPaint(wnd, &ps);
+    if (modern) FollowBlinking(wnd);
 }
 
 // No local echo: the screen shows only what the host sends back.
@@ -92,6 +114,16 @@ void Clicked(plat::Wnd* wnd) {
 
 void Repaint() {
     if (consoleWnd) plat::invalidate(consoleWnd, nullptr, false);
+}
+
+// Two ticks shown, one hidden.
+void BlinkTick(plat::Wnd* wnd) {
+    if (!plat::isVisible(wnd)) return FollowBlinking(wnd);
+    blinkTick = (blinkTick + 1) % 3;
+    if (blinkTick == 0 || blinkTick == 2) {
+        VmSetBlinkPhase(blinkTick == 0);
+        Repaint();
+    }
 }
 
 // The modern terminal's input. Backspace sends what the setting asks; Ctrl+H stays 0x08.
@@ -120,6 +152,16 @@ void BoundaryAt(int32_t lParam, int& row, int& column) {
     column = (plat::lowWord(lParam) - l.left + l.cellWidth / 2) / l.cellWidth;
 }
 
+struct CellAt {
+    int row, column;
+};
+// The cell under a point of the client area; outside the text, the nearest one.
+CellAt CellUnder(int32_t lParam) {
+    const VmLayout l = Layout();
+    const int x = plat::lowWord(lParam) - l.left, y = plat::highWord(lParam) - l.top;
+    return {y < 0 ? 0 : y / l.lineHeight, x < 0 ? 0 : x / l.cellWidth};
+}
+
 void StartSelection(plat::Wnd* wnd, int32_t lParam) {
     BoundaryAt(lParam, dragRow, dragColumn);
     VmClearSelection();
@@ -144,8 +186,46 @@ void EndSelection(int32_t lParam) {
     if (VmHasSelection()) plat::setClipboardText(VmSelectedText());
 }
 
+// While the host has asked for the mouse, its buttons, moves and wheel are
+// reported to it, but for a drag with Shift held, which selects as ever.
+bool ReportedToHost(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    if (!VmHostWantsMouse() || dragging || (msg != plat::MsgMouseWheel && (wParam & plat::MouseShift))) return false;
+    const CellAt at = CellUnder(lParam);
+    const bool ctrl = (wParam & plat::MouseCtrl) != 0;
+    auto button = [&](VmButton b, bool pressed) {
+        if (pressed) {
+            Clicked(wnd);
+            plat::setCapture(wnd);
+        } else if (!(wParam & (plat::MouseLeft | plat::MouseMiddle | plat::MouseRight))) {
+            plat::releaseCapture();
+        }
+        VmMouseButton(b, pressed, at.row, at.column, ctrl);
+        return true;
+    };
+    switch (msg) {
+    case plat::MsgLButtonDown: return button(VmButton::Left, true);
+    case plat::MsgLButtonUp: return button(VmButton::Left, false);
+    case plat::MsgMButtonDown: return button(VmButton::Middle, true);
+    case plat::MsgMButtonUp: return button(VmButton::Middle, false);
+    case plat::MsgRButtonDown: return button(VmButton::Right, true);
+    case plat::MsgRButtonUp: return button(VmButton::Right, false);
+    case plat::MsgMouseMove: VmMouseMove(at.row, at.column, ctrl); return true;
+    case plat::MsgMouseWheel:
+        for (int16_t n = int16_t(wParam); n != 0; n = int16_t(n > 0 ? n - 1 : n + 1))
+            VmMouseButton(n > 0 ? VmButton::WheelUp : VmButton::WheelDown, true, at.row, at.column, false);
+        return true;
+    default: return false;
+    }
+}
+
+void WheelScroll(uint16_t wParam) {
+    VmScrollView(int16_t(wParam) * WheelLines);
+    Repaint();
+}
+
 // The input the modern terminal takes beyond the classic one's; false for the rest.
 bool ModernMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam) {
+    if (ReportedToHost(wnd, msg, wParam, lParam)) return true;
     switch (msg) {
     case plat::MsgChar: ModernChar(wParam, lParam); return true;
     case plat::MsgKeyDown: ModernKey(wParam, lParam); return true;
@@ -159,6 +239,8 @@ bool ModernMessage(plat::Wnd* wnd, uint16_t msg, uint16_t wParam, int32_t lParam
         Clicked(wnd);
         Paste();
         return true;
+    case plat::MsgMouseWheel: WheelScroll(wParam); return true;
+    case plat::MsgTimer: BlinkTick(wnd); return true;
     default: return false;
     }
 }

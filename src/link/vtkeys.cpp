@@ -48,11 +48,20 @@ std::string XtermKeyBytes(TermKey key, bool shift, bool ctrl, bool applicationCu
     const Code& c = Codes[int(key)];
     // The modifier parameter: 1 plus Shift 1, Ctrl 4.
     const int modifier = 1 + (shift ? 1 : 0) + (ctrl ? 4 : 0);
-    const std::string mod = modifier > 1 ? ";" + std::to_string(modifier) : "";
-    if (c.form == Form::Tilde) return "\x1b[" + std::to_string(c.number) + mod + c.final;
-    if (modifier > 1) return "\x1b[1" + mod + c.final;
-    const bool ss3 = c.form == Form::Ss3 || applicationCursor;
-    return std::string(ss3 ? "\x1bO" : "\x1b[") + c.final;
+    // Appended piece by piece: GCC's -O3 warns of overlap in a chain of + here.
+    std::string bytes = "\x1b";
+    if (c.form == Form::Tilde || modifier > 1) {
+        bytes += '[';
+        bytes += c.form == Form::Tilde ? std::to_string(c.number) : "1";
+        if (modifier > 1) {
+            bytes += ';';
+            bytes += std::to_string(modifier);
+        }
+    } else {
+        bytes += c.form == Form::Ss3 || applicationCursor ? 'O' : '[';
+    }
+    bytes += c.final;
+    return bytes;
 }
 
 std::string PastedKeystrokes(const std::string& text) {

@@ -1,16 +1,21 @@
 // The modern terminal: libvterm parses the host's bytes onto its 24 x 80
 // screen; this module keeps the lines that scroll off the top, the view and
-// the selection, turns keys into what an xterm sends, and draws the cells in
-// the console's font and colours.
+// the selection, follows what the library does not (see below), turns keys
+// and the mouse into what an xterm sends, and draws the cells in the
+// console's font, in xterm's colours.
 #include "link/vtmodern.h"
 
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "link/serial.h"
+#include "link/vmglyph.h"
 #include "link/vtemu.h"
 #include "link/vtkeys.h"
 #include "link/vtview.h"
@@ -23,12 +28,41 @@ constexpr int OutOfSight = -100;
 VTerm* vt = nullptr;
 VTermScreen* screen = nullptr;
 bool cursorVisible = true;
+int libraryMouse = VTERM_PROP_MOUSE_NONE;
+// Reverse video of the whole screen (DECSCNM) swaps the default colours only,
+// as in xterm; the library would reverse every cell, colours and all.
+bool screenReversed = false;
 
 // The scrollback: a ring of the lines pushed off the top, newest at `newest`.
 VmCell scrollback[VM_SCROLLBACK_LINES][NUM_COLUMNS];
 int scrollbackCount = 0;
 int newest = -1;
 int viewOffset = 0;
+
+constexpr VmCell Blank{' ', 0, VmLine::Single, VmDefaultColor, VmDefaultColor};
+
+// What the library of this version does not keep, followed here from the
+// sequences themselves: the character sets and the shift that save cursor
+// keeps for restore cursor; origin mode and the scrolling region's top,
+// from which the position report counts under it; whether CSI s sets the
+// side margins or saves the cursor; the X10 mouse mode.
+struct Charsets {
+    uint8_t g[4] = {'B', 'B', 'B', 'B'};  // the final bytes that designated G0 to G3
+    uint8_t gl = 0;                       // the set shifted in; GR is no matter in UTF-8
+};
+Charsets charsets, savedCharsets;
+bool originMode = false;
+int marginTop = 0;
+bool leftRightMargins = false;
+bool x10Mouse = false;
+
+void ResetFollowed() {
+    charsets = savedCharsets = Charsets{};
+    originMode = false;
+    marginTop = 0;
+    leftRightMargins = false;
+    x10Mouse = false;
+}
 
 // The library gets only well-formed UTF-8: it shows a broken character for
 // either half of one cut between two writes, and misplaces the cursor on a
@@ -112,12 +146,16 @@ size_t CharacterLength(const uint8_t* p, const uint8_t* end) {
     return n;
 }
 
-// Eight bytes at a time while none has its top bit set.
+const uint8_t ShiftOut = 0x0E, ShiftIn = 0x0F;
+
+// Eight bytes at a time while none has its top bit set or shifts (SO, SI).
 const uint8_t* SkipAscii(const uint8_t* p, const uint8_t* end) {
+    constexpr uint64_t Ones = 0x0101010101010101ull, Tops = 0x8080808080808080ull;
     while (end - p >= 8) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
-        if (w & 0x8080808080808080ull) break;
+        const uint64_t shifts = (w & ~Ones) ^ (ShiftOut * Ones);  // a zero byte where SO or SI is
+        if ((w | ((shifts - Ones) & ~shifts)) & Tops) break;
         p += 8;
     }
     return p;
@@ -128,6 +166,7 @@ void WriteWellFormed(const uint8_t* p, size_t n) {
     const uint8_t* end = p + n;
     const uint8_t* run = p;
     while ((p = SkipAscii(p, end)) < end) {
+        if (*p == ShiftOut || *p == ShiftIn) charsets.gl = *p == ShiftOut ? 1 : 0;
         if (const size_t len = CharacterLength(p, end)) {
             p += len;
             continue;
@@ -219,14 +258,46 @@ void RepeatPrevious(int count) {
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsSeparator(uint8_t b) { return b == ';' || b == ':'; }
-bool IsParameter(uint8_t b) { return IsDigit(b) || IsSeparator(b) || IsControlWithin(b); }
+bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-// The repeat count: the first parameter, at least 1, no more than a line.
-int RepeatCount(const uint8_t* p, const uint8_t* end) {
-    int n = 0;
-    for (; p < end && !IsSeparator(*p); ++p)
-        if (IsDigit(*p)) n = std::min(n * 10 + (*p - '0'), int(NUM_COLUMNS));
-    return std::max(n, 1);
+// A control sequence as the library reads it after its bracket: a private
+// leader, parameters (sub-parameters count as parameters here),
+// intermediates and the final byte, with controls anywhere among them.
+struct Sequence {
+    uint8_t leader = 0, intermediate = 0, final = 0;  // final 0: cut off by ESC, CAN, SUB or a stray byte
+    const uint8_t* params = nullptr;
+    const uint8_t* last = nullptr;  // where the final byte is; the end of the read when it is still to come
+    int count = 0;
+    int values[MaxCsiArguments] = {};  // -1 for a missing parameter
+    int value(int i, int missing) const { return i < count && values[i] >= 0 ? values[i] : missing; }
+    bool plain() const { return leader == 0 && intermediate == 0; }
+};
+
+Sequence ReadSequence(const uint8_t* p, const uint8_t* end) {
+    Sequence s;
+    for (; p < end && IsControlWithin(*p); ++p) {}
+    if (p < end && *p >= 0x3C && *p <= 0x3F) s.leader = *p++;
+    s.params = p;
+    int value = -1;
+    auto store = [&s](int v) {
+        if (s.count < MaxCsiArguments) s.values[s.count++] = v;
+    };
+    for (; p < end; ++p) {
+        if (IsDigit(*p))
+            value = std::min(std::max(value, 0) * 10 + (*p - '0'), 0xFFFF);
+        else if (IsSeparator(*p)) {
+            store(value);
+            value = -1;
+        } else if (IsIntermediate(*p))
+            s.intermediate = *p;
+        else if (!IsControlWithin(*p))
+            break;
+    }
+    store(value);
+    s.last = p;
+    if (p < end && IsFinal(*p)) s.final = *p;
+    return s;
 }
 
 // The control characters inside a sequence, acted on before it.
@@ -236,7 +307,7 @@ void FeedControlsWithin(const uint8_t* p, const uint8_t* end) {
 }
 
 // Keeps the rest of the read, an unfinished escape sequence, for the next
-// one; one too long to be either kind is dropped.
+// one; one too long to be any kind is dropped.
 const uint8_t* Pend(const uint8_t* esc, const uint8_t* end) {
     pendingCount = size_t(end - esc) <= PendingMax ? size_t(end - esc) : 0;
     std::memcpy(pending, esc, pendingCount);
@@ -252,14 +323,287 @@ void FeedUpToSwallowedEsc(const uint8_t* p, const uint8_t* esc, const uint8_t* l
     FeedControlsWithin(esc + 1, last);
 }
 
+void SendToHost(const char* bytes, size_t len, void*) {
+    while (len > 0) {
+        const int16_t n = int16_t(std::min<size_t>(len, 0x7FFF));
+        SerialWrite(bytes, n);
+        bytes += n;
+        len -= size_t(n);
+    }
+}
+
+void WriteText(const std::string& s) { Write(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+void Answer(const std::string& s) { SendToHost(s.data(), s.size(), nullptr); }
+
+void SaveCharsets() { savedCharsets = charsets; }
+
+// The library restores the cursor and the pen; the sets and the shift are designated and shifted again.
+void RestoreCharsets() {
+    charsets = savedCharsets;
+    static const char Designators[] = "()*+";
+    static const char* const Shifts[] = {"\x0f", "\x0e", "\x1bn", "\x1bo"};
+    std::string again;
+    for (int i = 0; i < 4; ++i) again += {char(Esc), Designators[i], char(charsets.g[i])};
+    WriteText(again + Shifts[charsets.gl]);
+}
+
+// The scrolling region's top as the library takes DECSTBM: the bottom
+// within the screen, and a region that ends above its top, none at all.
+void FollowMargins(const Sequence& s) {
+    const int top = std::max(s.value(0, 1), 1) - 1;
+    const int bottom = std::min(s.value(1, NUM_ROWS), int(NUM_ROWS));
+    marginTop = top < bottom ? top : 0;
+}
+
+// Column mode: the console stays 80 columns wide, but the screen is
+// cleared, the margins reset and the cursor homed as a switch would.
+void ColumnMode() {
+    marginTop = 0;
+    WriteText("\x1b[r\x1b[2J\x1b[H");
+}
+
+bool Followed(int mode) {
+    switch (mode) {
+    case 3:
+    case 6:
+    case 9:
+    case 69:
+    case 1000:
+    case 1002:
+    case 1003:
+    case 1048:
+    case 1049: return true;
+    default: return false;
+    }
+}
+
+void FollowModes(const Sequence& s, bool set) {
+    for (int i = 0; i < s.count; ++i) {
+        switch (s.values[i]) {
+        case 3: ColumnMode(); break;
+        case 6: originMode = set; break;
+        case 69: leftRightMargins = set; break;
+        case 9: x10Mouse = set; break;
+        case 1000:
+        case 1002:
+        case 1003: x10Mouse = false; break;
+        case 1048:
+        case 1049: set ? SaveCharsets() : RestoreCharsets(); break;
+        default: break;
+        }
+    }
+    // X10 mode stands in for the library's own tracking, as each mouse mode replaces the last.
+    if (x10Mouse && libraryMouse != VTERM_PROP_MOUSE_NONE) WriteText("\x1b[?1000l");
+}
+
+// The position report counts from the scrolling region's top in origin mode.
+void ReportPosition(bool dec) {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    char report[32];
+    std::snprintf(report, sizeof report, "\x1b[%s%d;%dR", dec ? "?" : "", pos.row - (originMode ? marginTop : 0) + 1,
+                  pos.col + 1);
+    Answer(report);
+}
+
+// A direct colour in the colon form with its colour space (38:2:id:r:g:b),
+// which the library would take as 38:2:r:g:b, loses the id.
+bool DropColourSpace(std::string& token) {
+    if (token.rfind("38:2:", 0) != 0 && token.rfind("48:2:", 0) != 0) return false;
+    if (std::count(token.begin(), token.end(), ':') != 5) return false;
+    token.erase(5, token.find(':', 5) + 1 - 5);
+    return true;
+}
+
+// Concealed text rides on the library's font attribute, which nothing else
+// shows: SGR 8 and 28 become its first alternative and primary font, and
+// the host's own choices of font (SGR 10 to 19), which xterm ignores, are
+// dropped. Colour parameters (38 and 48 with 5;n or 2;r;g;b) pass as they
+// are, a colour space's id dropped. Returns false when nothing needed changing.
+constexpr int ConcealFont = 1;
+
+// Whether a rendition may need rewriting: one with a parameter of those
+// above (or a colour's argument that looks like one), or sub-parameters.
+bool MayRewrite(const Sequence& s) {
+    for (int i = 0; i < s.count; ++i)
+        if (s.values[i] == 8 || (s.values[i] >= 10 && s.values[i] <= 19) || s.values[i] == 28) return true;
+    return std::memchr(s.params, ':', size_t(s.last - s.params)) != nullptr;
+}
+
+bool RewriteRendition(const uint8_t* p, const uint8_t* end, std::string& out) {
+    std::vector<std::string> kept;
+    bool changed = false;
+    bool colourKind = false;  // the next parameter says how a colour follows: 5;n or 2;r;g;b
+    int colourArgs = 0;       // the colour's parameters still to come
+    std::string token;
+    auto take = [&] {
+        const bool number = !token.empty() && token.find(':') == std::string::npos;
+        const int v = number ? std::min(std::atoi(token.c_str()), 0xFFFF) : -1;
+        if (colourKind) {
+            colourKind = false;
+            colourArgs = v == 5 ? 1 : v == 2 ? 3 : 0;
+            kept.push_back(token);
+        } else if (colourArgs > 0) {
+            --colourArgs;
+            kept.push_back(token);
+        } else if (DropColourSpace(token)) {
+            kept.push_back(token);
+            changed = true;
+        } else if (v == 8 || v == 28) {
+            kept.push_back(v == 8 ? "11" : "10");
+            changed = true;
+        } else if (v >= 10 && v <= 19) {
+            changed = true;
+        } else {
+            colourKind = v == 38 || v == 48;
+            kept.push_back(token);
+        }
+        token.clear();
+    };
+    for (; p < end; ++p) {
+        if (*p == ';')
+            take();
+        else if (!IsControlWithin(*p))
+            token += char(*p);
+    }
+    take();
+    if (!changed) return false;
+    out.clear();
+    if (kept.empty()) return true;  // nothing left: no sequence at all, which would be SGR 0
+    out = "\x1b[";
+    for (size_t i = 0; i < kept.size(); ++i) out += (i ? ";" : "") + kept[i];
+    out += 'm';
+    return true;
+}
+
+// Feeds the bytes up to a sequence and the sequence itself.
+void AfterFed(const uint8_t* p, const uint8_t* last) { Feed(p, size_t(last + 1 - p)); }
+
+// The library sets or resets only the first mode of a list: it gets them one by one.
+void SetModes(const uint8_t* p, const uint8_t* esc, const Sequence& s) {
+    if (s.count < 2) {
+        AfterFed(p, s.last);
+        return;
+    }
+    FeedUpToSwallowedEsc(p, esc, s.last);
+    const std::string leader = s.leader ? std::string(1, char(s.leader)) : "";
+    for (int i = 0; i < s.count; ++i)
+        if (s.values[i] >= 0) WriteText("\x1b[" + leader + std::to_string(s.values[i]) + char(s.final));
+}
+
+// A reset leaves the library's mouse reports on: they go off as xterm's do.
+void Reset() {
+    ResetFollowed();
+    WriteText("\x1b[?1000l\x1b[?1005l\x1b[?1006l\x1b[?1015l");
+}
+
+// How the wrapper takes a complete control sequence: as the library does,
+// then what it follows; in place of the library; or left to it (null).
+
+const uint8_t* TakeControlSequence(const uint8_t* p, const uint8_t* esc, const Sequence& s) {
+    const uint8_t* after = s.last + 1;
+    if (s.plain()) {
+        switch (s.final) {
+        case 'b':
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            RepeatPrevious(std::clamp(s.value(0, 1), 1, int(NUM_COLUMNS)));
+            return after;
+        case 'm': {
+            std::string rewritten;
+            if (!MayRewrite(s) || !RewriteRendition(s.params, s.last, rewritten)) return nullptr;
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            WriteText(rewritten);
+            return after;
+        }
+        // What is followed of these is wanted only when a later sequence is
+        // taken, after the bytes before it went to the library: the bytes
+        // go on with the rest.
+        case 'r':
+            FollowMargins(s);
+            return nullptr;
+        // Save and restore cursor in this form are the library's ESC 7 and ESC 8.
+        case 's':
+            if (s.value(0, -1) >= 0 || leftRightMargins) return nullptr;  // then it sets the side margins
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            WriteText("\x1b" "7");
+            SaveCharsets();
+            return after;
+        case 'u':
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            WriteText("\x1b" "8");
+            RestoreCharsets();
+            return after;
+        case 'h':
+        case 'l':
+            if (s.count < 2) return nullptr;
+            SetModes(p, esc, s);
+            return after;
+        case 'n':
+            if (s.value(0, 0) != 6) return nullptr;
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            ReportPosition(false);
+            return after;
+        // The terminal's parameters, as xterm reports them: no parity, 8 bits, 38400 baud.
+        case 'x':
+            if (s.value(0, 0) > 1) return nullptr;
+            FeedUpToSwallowedEsc(p, esc, s.last);
+            Answer(s.value(0, 0) == 0 ? "\x1b[2;1;1;128;128;1;0x" : "\x1b[3;1;1;128;128;1;0x");
+            return after;
+        default: return nullptr;
+        }
+    }
+    if (s.leader == '?' && s.intermediate == 0 && (s.final == 'h' || s.final == 'l')) {
+        if (s.count < 2 && !Followed(s.value(0, 0))) return nullptr;
+        SetModes(p, esc, s);
+        FollowModes(s, s.final == 'h');
+        return after;
+    }
+    if (s.leader == '?' && s.intermediate == 0 && s.final == 'n' && s.value(0, 0) == 6) {
+        FeedUpToSwallowedEsc(p, esc, s.last);
+        ReportPosition(true);
+        return after;
+    }
+    // Tertiary device attributes: the unit's id, all zeros as xterm gives it.
+    if (s.leader == '=' && s.intermediate == 0 && s.final == 'c' && s.value(0, 0) == 0) {
+        FeedUpToSwallowedEsc(p, esc, s.last);
+        Answer("\x1bP!|00000000\x1b\\");
+        return after;
+    }
+    return nullptr;
+}
+
+// The escape sequences that change what is followed here: save and restore
+// cursor, reset, the designations of G0 to G3 and the shifts to G2 and G3.
+const uint8_t* TakeEscapeSequence(const uint8_t* p, const uint8_t* esc, const uint8_t* kind) {
+    static const char Designators[] = "()*+";
+    const uint8_t* in = std::find_if(esc + 1, kind, IsIntermediate);
+    const bool noIntermediate = in == kind;
+    const char* designator = !noIntermediate ? std::strchr(Designators, *in) : nullptr;
+    if (noIntermediate && (*kind == '7' || *kind == '8' || *kind == 'c' || *kind == 'n' || *kind == 'o')) {
+        AfterFed(p, kind);
+        switch (*kind) {
+        case '7': SaveCharsets(); break;
+        case '8': RestoreCharsets(); break;
+        case 'c': Reset(); break;
+        default: charsets.gl = *kind == 'n' ? 2 : 3; break;
+        }
+        return kind + 1;
+    }
+    // Fed with the rest: only the shifts in the bytes before it wait for their feeding.
+    if (designator && std::find_if(in + 1, kind, IsIntermediate) == kind && *kind >= 0x30)
+        charsets.g[designator - Designators] = *kind;
+    return nullptr;
+}
+
 // Feeds the bytes up to a string's start and returns where the string's text begins.
 const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
     for (const uint8_t* esc = FindEsc(p, end); esc; esc = FindEsc(esc + 1, end)) {
         // The byte that tells the sequence's kind.
         const uint8_t* kind = std::find_if_not(esc + 1, end, IsPassedOverAfterEsc);
-        const uint8_t* params = kind + 1;
-        const uint8_t* final = kind < end && *kind == '[' ? std::find_if_not(params, end, IsParameter) : nullptr;
-        if (kind == end || final == end) {
+        const bool control = kind < end && *kind == '[';
+        const Sequence s = control ? ReadSequence(kind + 1, end) : Sequence{};
+        if (kind == end || (control && s.last == end)) {
             Feed(p, size_t(esc - p));
             return Pend(esc, end);
         }
@@ -268,11 +612,9 @@ const uint8_t* FeedUpToString(const uint8_t* p, const uint8_t* end) {
             strings = Strings::Inside;
             return kind + 1;
         }
-        if (final && *final == 'b') {
-            FeedUpToSwallowedEsc(p, esc, final);
-            RepeatPrevious(RepeatCount(params, final));
-            p = final + 1;
-            esc = final;
+        if (const uint8_t* after = control ? TakeControlSequence(p, esc, s) : TakeEscapeSequence(p, esc, kind)) {
+            p = after;
+            esc = after - 1;
         }
     }
     Feed(p, size_t(end - p));
@@ -302,20 +644,48 @@ void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
 
 constexpr uint32_t Replacement = 0xFFFD;
 
+// xterm's colours: its sixteen, the 6 x 6 x 6 cube and the 24 greys.
+const uint32_t Ansi[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+                           0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+uint32_t Indexed(int i) {
+    if (i < 16) return Ansi[i];
+    if (i >= 232) return uint32_t(8 + 10 * (i - 232)) * 0x010101u;
+    auto level = [](int n) { return uint32_t(n ? 55 + 40 * n : 0); };
+    i -= 16;
+    return level(i / 36) << 16 | level(i / 6 % 6) << 8 | level(i % 6);
+}
+
+// Bold brightens the eight basic colours, as xterm does by default.
+uint32_t ColourOf(const VTermColor& c, bool bold) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return VmDefaultColor;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return Indexed(bold && c.indexed.idx < 8 ? c.indexed.idx + 8 : c.indexed.idx);
+    return uint32_t(c.rgb.red) << 16 | uint32_t(c.rgb.green) << 8 | c.rgb.blue;
+}
+
+VmLine LineOf(const VTermScreenCellAttrs& a) {
+    if (!a.dwl) return VmLine::Single;
+    return a.dhl == 1 ? VmLine::TopHalf : a.dhl == 2 ? VmLine::BottomHalf : VmLine::DoubleWidth;
+}
+
 VmCell CellOf(const VTermScreenCell& c) {
     // A wide character's second half and an empty cell both show as blank;
     // the library decodes overlong forms past Unicode's last character.
     const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' '
                         : c.chars[0] > 0x10FFFF                     ? Replacement
                                                                     : c.chars[0];
-    return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
+    const VTermScreenCellAttrs& a = c.attrs;
+    const uint8_t attrs = uint8_t((a.bold ? VmBold : 0) | (a.reverse ? VmReverse : 0) |
+                                  (a.underline ? VmUnderline : 0) | (a.blink ? VmBlink : 0) |
+                                  (a.font == ConcealFont ? VmConceal : 0));
+    return {ch, attrs, LineOf(a), ColourOf(c.fg, a.bold), ColourOf(c.bg, false)};
 }
 
 int PushLine(int cols, const VTermScreenCell* cells, void*) {
     newest = (newest + 1) % VM_SCROLLBACK_LINES;
     scrollbackCount = std::min(scrollbackCount + 1, VM_SCROLLBACK_LINES);
     VmCell* line = scrollback[newest];
-    for (int c = 0; c < NUM_COLUMNS; ++c) line[c] = c < cols ? CellOf(cells[c]) : VmCell{' ', 0};
+    for (int c = 0; c < NUM_COLUMNS; ++c) line[c] = c < cols ? CellOf(cells[c]) : Blank;
     // A view into the scrollback stays on the same lines while new ones arrive.
     if (viewOffset > 0) viewOffset = std::min(viewOffset + 1, scrollbackCount);
     return 1;
@@ -323,6 +693,8 @@ int PushLine(int cols, const VTermScreenCell* cells, void*) {
 
 int SetProperty(VTermProp prop, VTermValue* value, void*) {
     if (prop == VTERM_PROP_CURSORVISIBLE) cursorVisible = value->boolean;
+    if (prop == VTERM_PROP_MOUSE) libraryMouse = value->number;
+    if (prop == VTERM_PROP_REVERSE) screenReversed = value->boolean;
     return 1;
 }
 
@@ -342,15 +714,6 @@ const VTermScreenCallbacks Callbacks = {
     nullptr,  // popline: the screen never grows
 };
 
-void SendToHost(const char* bytes, size_t len, void*) {
-    while (len > 0) {
-        const int16_t n = int16_t(std::min<size_t>(len, 0x7FFF));
-        SerialWrite(bytes, n);
-        bytes += n;
-        len -= size_t(n);
-    }
-}
-
 const VmCell& ScrollbackLine(int back, int column) {
     const int slot = ((newest - (back - 1)) % VM_SCROLLBACK_LINES + VM_SCROLLBACK_LINES) % VM_SCROLLBACK_LINES;
     return scrollback[slot][column];
@@ -363,77 +726,69 @@ void BackToLive() {
 
 // --- drawing -------------------------------------------------------------
 
-// Which of the four arms from the cell's centre a box-drawing character
-// has; heavy, double, dashed and rounded forms are drawn as light lines.
-enum : uint8_t { ArmLeft = 1, ArmRight = 2, ArmUp = 4, ArmDown = 8 };
-struct BoxRange {
-    uint32_t from, to;
-    uint8_t arms;
-};
-constexpr uint8_t Horizontal = ArmLeft | ArmRight, Vertical = ArmUp | ArmDown;
-const BoxRange BoxRanges[] = {
-    // Light, heavy and dashed lines.
-    {0x2500, 0x2501, Horizontal}, {0x2502, 0x2503, Vertical}, {0x2504, 0x2505, Horizontal},
-    {0x2506, 0x2507, Vertical}, {0x2508, 0x2509, Horizontal}, {0x250A, 0x250B, Vertical},
-    // Corners, tees and crosses, light and heavy mixed.
-    {0x250C, 0x250F, ArmRight | ArmDown}, {0x2510, 0x2513, ArmLeft | ArmDown},
-    {0x2514, 0x2517, ArmRight | ArmUp}, {0x2518, 0x251B, ArmLeft | ArmUp},
-    {0x251C, 0x2523, Vertical | ArmRight}, {0x2524, 0x252B, Vertical | ArmLeft},
-    {0x252C, 0x2533, Horizontal | ArmDown}, {0x2534, 0x253B, Horizontal | ArmUp},
-    {0x253C, 0x254B, Horizontal | Vertical}, {0x254C, 0x254D, Horizontal}, {0x254E, 0x254F, Vertical},
-    // Double lines.
-    {0x2550, 0x2550, Horizontal}, {0x2551, 0x2551, Vertical},
-    {0x2552, 0x2554, ArmRight | ArmDown}, {0x2555, 0x2557, ArmLeft | ArmDown},
-    {0x2558, 0x255A, ArmRight | ArmUp}, {0x255B, 0x255D, ArmLeft | ArmUp},
-    {0x255E, 0x2560, Vertical | ArmRight}, {0x2561, 0x2563, Vertical | ArmLeft},
-    {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
-    {0x256A, 0x256C, Horizontal | Vertical},
-    // Rounded corners and half lines.
-    {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
-    {0x256F, 0x256F, ArmLeft | ArmUp}, {0x2570, 0x2570, ArmRight | ArmUp},
-    {0x2574, 0x2574, ArmLeft}, {0x2575, 0x2575, ArmUp}, {0x2576, 0x2576, ArmRight}, {0x2577, 0x2577, ArmDown},
-    {0x2578, 0x2578, ArmLeft}, {0x2579, 0x2579, ArmUp}, {0x257A, 0x257A, ArmRight}, {0x257B, 0x257B, ArmDown},
+// xterm's text blink: 600 ms shown, 300 ms hidden, turned by the console's timer.
+bool blinkShown = true;
+bool drewBlinking = false;
+
+// What the redraw draws with: the console's colours for the defaults, the
+// font's baseline for the underline, and a cell-sized scratch picture for the lines drawn larger.
+struct Pens {
+    plat::Font* font;
+    plat::Color ink, paper;
+    int underlineY;
+    plat::Dc* scratch;
 };
 
-uint8_t BoxArms(uint32_t ch) {
-    for (const BoxRange& r : BoxRanges)
-        if (ch >= r.from && ch <= r.to) return r.arms;
-    return 0;
+plat::Color Resolved(uint32_t colour, plat::Color fallback) { return colour == VmDefaultColor ? fallback : colour; }
+
+// One cell of the view drawn into the rectangle r of one cell's size.
+void DrawCellAt(plat::Dc* dc, const Pens& pens, const plat::Rect& r, const VmCell& cell, bool selected) {
+    const plat::Color fg = Resolved(cell.fg, pens.ink), bg = Resolved(cell.bg, pens.paper);
+    const bool inverse = ((cell.attrs & VmReverse) != 0) != selected;
+    const plat::Brush background{false, inverse ? fg : bg};
+    plat::fillRect(dc, r, &background);
+    if (cell.attrs & VmBlink) drewBlinking = true;
+    if ((cell.attrs & VmConceal) || ((cell.attrs & VmBlink) && !blinkShown)) return;
+    const plat::Color ink = inverse ? bg : fg;
+    if (cell.attrs & VmUnderline) {
+        const plat::Brush line{false, ink};
+        plat::fillRect(dc, {r.left, r.top + pens.underlineY, r.right, r.top + pens.underlineY + 1}, &line);
+    }
+    if (VmDrawShape(dc, r, cell.ch, ink, pens.font)) return;
+    const uint32_t standIn = plat::fontHasChar(pens.font, cell.ch) ? cell.ch : VmStandIn(cell.ch, pens.font);
+    const uint32_t shown = standIn ? standIn : '?';
+    plat::setTextColor(dc, ink);
+    plat::textOutChar(dc, r.left, r.top, shown);
+    // Bold is the glyph struck twice, one pixel apart.
+    if (cell.attrs & VmBold) plat::textOutChar(dc, r.left + 1, r.top, shown);
 }
 
-void Line(plat::Dc* dc, int x0, int y0, int x1, int y1) {
-    plat::moveTo(dc, x0, y0);
-    plat::lineTo(dc, x1, y1);
+// A cell of a double-width or double-height line: drawn at its own size in
+// the scratch picture, then each pixel twice as wide (and tall, showing the
+// line's half) at its place.
+void DrawLargeCell(plat::Dc* dc, const Pens& pens, const VmLayout& l, int row, int column, const VmCell& cell,
+                   bool selected) {
+    DrawCellAt(pens.scratch, pens, {0, 0, l.cellWidth, l.lineHeight}, cell, selected);
+    const plat::Surface& small = *plat::dcSurface(pens.scratch);
+    const int x0 = l.left + 2 * column * l.cellWidth, y0 = l.top + row * l.lineHeight;
+    const int tall = cell.line == VmLine::DoubleWidth ? 1 : 2;
+    const int from = cell.line == VmLine::BottomHalf ? l.lineHeight : 0;
+    for (int y = 0; y < l.lineHeight; ++y)
+        for (int x = 0; x < 2 * l.cellWidth; ++x)
+            plat::setPixel(dc, x0 + x, y0 + y, small.at(x / 2, (from + y) / tall));
 }
 
-void DrawBox(plat::Dc* dc, int x, int y, const VmLayout& l, uint8_t arms, plat::Color ink) {
-    plat::Pen pen{plat::PenStyle::Solid, ink};
-    plat::Pen* previous = plat::selectPen(dc, &pen);
-    const int cx = x + l.cellWidth / 2, cy = y + l.lineHeight / 2;
-    if (arms & ArmLeft) Line(dc, x, cy, cx + 1, cy);
-    if (arms & ArmRight) Line(dc, cx, cy, x + l.cellWidth, cy);
-    if (arms & ArmUp) Line(dc, cx, y, cx, cy + 1);
-    if (arms & ArmDown) Line(dc, cx, cy, cx, y + l.lineHeight);
-    plat::selectPen(dc, previous);
-}
-
-void DrawCell(plat::Dc* dc, plat::Font* font, const VmLayout& l, int row, int column, plat::Color ink,
-              plat::Color paper) {
-    const VmCell cell = VmViewCell(row, column);
-    const bool inverse = ((cell.attrs & VmReverse) != 0) != VmCellSelected(row, column);
-    const plat::Color fg = inverse ? paper : ink, bg = inverse ? ink : paper;
-    const int x = l.left + column * l.cellWidth, y = l.top + row * l.lineHeight;
-    const plat::Brush background{false, bg};
-    plat::fillRect(dc, {x, y, x + l.cellWidth, y + l.lineHeight}, &background);
-    if (const uint8_t arms = BoxArms(cell.ch)) {
-        DrawBox(dc, x, y, l, arms, fg);
+void DrawRow(plat::Dc* dc, const Pens& pens, const VmLayout& l, int row) {
+    if (VmViewCell(row, 0).line == VmLine::Single) {
+        for (int c = 0; c < NUM_COLUMNS; ++c) {
+            const int x = l.left + c * l.cellWidth, y = l.top + row * l.lineHeight;
+            DrawCellAt(dc, pens, {x, y, x + l.cellWidth, y + l.lineHeight}, VmViewCell(row, c),
+                       VmCellSelected(row, c));
+        }
         return;
     }
-    const uint32_t shown = plat::fontHasChar(font, cell.ch) ? cell.ch : '?';
-    plat::setTextColor(dc, fg);
-    plat::textOutChar(dc, x, y, shown);
-    // Bold is the glyph struck twice, one pixel apart.
-    if (cell.attrs & VmBold) plat::textOutChar(dc, x + 1, y, shown);
+    for (int c = 0; c < NUM_COLUMNS / 2; ++c)
+        DrawLargeCell(dc, pens, l, row, c, VmViewCell(row, c), VmCellSelected(row, c));
 }
 
 VTermKey LibraryKey(TermKey k) {
@@ -443,6 +798,29 @@ VTermKey LibraryKey(TermKey k) {
     };
     if (k >= TermKey::F1) return VTermKey(VTERM_KEY_FUNCTION(int(k) - int(TermKey::F1) + 1));
     return Keys[int(k)];
+}
+
+bool AnyLargeRow() {
+    for (int r = 0; r < NUM_ROWS; ++r)
+        if (VmViewCell(r, 0).line != VmLine::Single) return true;
+    return false;
+}
+
+// The scratch picture for the larger lines, in the font and mode of the console's context.
+plat::Dc* CreateScratch(plat::Dc* like, plat::Font* font, const VmLayout& l, plat::Bitmap*& bitmap) {
+    plat::Dc* scratch = plat::createMemoryDc(like);
+    bitmap = plat::createCompatibleBitmap(like, l.cellWidth, l.lineHeight);
+    plat::selectBitmap(scratch, bitmap);
+    plat::selectFont(scratch, font);
+    plat::setBkMode(scratch, plat::BkMode::Transparent);
+    return scratch;
+}
+
+void PlaceCaret(const VmLayout& l) {
+    const VmCursor cursor = VmCursorPosition();
+    if (!cursor.visible) return plat::setCaretPos(OutOfSight, OutOfSight);
+    const int width = VmViewCell(cursor.row, 0).line == VmLine::Single ? 1 : 2;
+    plat::setCaretPos(l.left + cursor.column * width * l.cellWidth, l.top + cursor.row * l.lineHeight);
 }
 
 }  // namespace
@@ -465,6 +843,11 @@ void VmInit() {
     newest = -1;
     viewOffset = 0;
     VmClearSelection();
+    libraryMouse = VTERM_PROP_MOUSE_NONE;
+    screenReversed = false;
+    ResetFollowed();
+    blinkShown = true;
+    drewBlinking = false;
 }
 
 void VmProcess(const uint8_t* bytes, int16_t count) {
@@ -478,26 +861,39 @@ void VmProcess(const uint8_t* bytes, int16_t count) {
 
 void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
     plat::Font* previous = plat::selectFont(dc, font);
+    const plat::TextMetrics tm = plat::textMetrics(dc);
     const plat::Color ink = plat::textColor(dc), paper = plat::bkColor(dc);
+    Pens pens{font, screenReversed ? paper : ink, screenReversed ? ink : paper,
+              std::min(tm.ascent + 1, layout.lineHeight - 1), nullptr};
+    plat::Bitmap* scratchBitmap = nullptr;
+    if (AnyLargeRow()) pens.scratch = CreateScratch(dc, font, layout, scratchBitmap);
     // Each cell's background is filled first, so glyphs go on transparent.
     const plat::BkMode mode = plat::setBkMode(dc, plat::BkMode::Transparent);
-    for (int r = 0; r < NUM_ROWS; ++r)
-        for (int c = 0; c < NUM_COLUMNS; ++c) DrawCell(dc, font, layout, r, c, ink, paper);
+    drewBlinking = false;
+    for (int r = 0; r < NUM_ROWS; ++r) DrawRow(dc, pens, layout, r);
+    if (pens.scratch) {
+        plat::deleteDc(pens.scratch);
+        plat::deleteBitmap(scratchBitmap);
+    }
     plat::setTextColor(dc, ink);
     plat::setBkMode(dc, mode);
     VmDrawStatus(dc, layout);
-    const VmCursor cursor = VmCursorPosition();
-    if (cursor.visible)
-        plat::setCaretPos(layout.left + cursor.column * layout.cellWidth, layout.top + cursor.row * layout.lineHeight);
-    else
-        plat::setCaretPos(OutOfSight, OutOfSight);
+    PlaceCaret(layout);
     plat::selectFont(dc, previous);
 }
+
+void VmSetBlinkPhase(bool on) { blinkShown = on; }
+
+bool VmDrewBlinkingText() { return drewBlinking; }
 
 void VmChar(uint8_t code) {
     if (!vt) return;
     BackToLive();
-    vterm_keyboard_unichar(vt, code, VTERM_MOD_NONE);
+    // Return as the Enter key: CR LF in newline mode.
+    if (code == '\r')
+        vterm_keyboard_key(vt, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+    else
+        vterm_keyboard_unichar(vt, code, VTERM_MOD_NONE);
 }
 
 bool VmKey(uint16_t key, bool shift, bool ctrl) {
@@ -517,6 +913,29 @@ void VmPaste(const std::string& text) {
     vterm_keyboard_end_paste(vt);
 }
 
+bool VmHostWantsMouse() { return vt && (x10Mouse || libraryMouse != VTERM_PROP_MOUSE_NONE); }
+
+void VmMouseMove(int row, int column, bool ctrl) {
+    if (!vt || libraryMouse == VTERM_PROP_MOUSE_NONE) return;
+    vterm_mouse_move(vt, std::clamp(row, 0, NUM_ROWS - 1), std::clamp(column, 0, NUM_COLUMNS - 1),
+                     ctrl ? VTERM_MOD_CTRL : VTERM_MOD_NONE);
+}
+
+// X10 mode reports presses only, without modifiers.
+void VmMouseButton(VmButton button, bool pressed, int row, int column, bool ctrl) {
+    if (!VmHostWantsMouse()) return;
+    row = std::clamp(row, 0, NUM_ROWS - 1);
+    column = std::clamp(column, 0, NUM_COLUMNS - 1);
+    if (x10Mouse) {
+        if (!pressed) return;
+        static const uint8_t Codes[] = {0, 1, 2, 64, 65};
+        const char report[] = {char(Esc), '[', 'M', char(32 + Codes[int(button)]), char(33 + column), char(33 + row)};
+        return Answer(std::string(report, sizeof report));
+    }
+    VmMouseMove(row, column, ctrl);
+    vterm_mouse_button(vt, int(button) + 1, pressed, ctrl ? VTERM_MOD_CTRL : VTERM_MOD_NONE);
+}
+
 void VmScrollView(int lines) {
     viewOffset = std::clamp(viewOffset + lines, 0, scrollbackCount);
     VmClearSelection();
@@ -529,7 +948,8 @@ int VmScrollbackCount() { return scrollbackCount; }
 VmCell VmViewCell(int row, int column) {
     if (row < viewOffset) return ScrollbackLine(viewOffset - row, column);
     VTermScreenCell cell;
-    if (!screen || !vterm_screen_get_cell(screen, VTermPos{row - viewOffset, column}, &cell)) return {' ', 0};
+    if (!screen || !vterm_screen_get_cell(screen, VTermPos{row - viewOffset, column}, &cell)) return Blank;
+    if (screenReversed) cell.attrs.reverse = !cell.attrs.reverse;
     return CellOf(cell);
 }
 

@@ -106,6 +106,11 @@ void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
     plat::setCaretPos(OutOfSight, OutOfSight);
 }
 
+// xterm.js blinks its own text.
+void VmSetBlinkPhase(bool) {}
+
+bool VmDrewBlinkingText() { return false; }
+
 void VmChar(uint8_t code) {
     if (!opened) return;
     BackToLive();
@@ -129,6 +134,14 @@ void VmPaste(const std::string& text) {
     Send(bracketed ? "\x1b[200~" + PastedKeystrokes(text) + "\x1b[201~" : PastedKeystrokes(text));
 }
 
+// xterm.js reports the mouse to the host from its own element, which the
+// console's mouse never reaches.
+bool VmHostWantsMouse() { return false; }
+
+void VmMouseMove(int, int, bool) {}
+
+void VmMouseButton(VmButton, bool, int, int, bool) {}
+
 void VmScrollView(int lines) {
     if (opened) qbx_term_scroll(lines);
     VmClearSelection();
@@ -139,9 +152,9 @@ int VmViewOffset() { return opened ? qbx_term_view_offset() : 0; }
 int VmScrollbackCount() { return opened ? qbx_term_scrollback() : 0; }
 
 VmCell VmViewCell(int row, int column) {
-    if (!opened) return {' ', 0};
+    if (!opened) return {' ', 0, VmLine::Single, VmDefaultColor, VmDefaultColor};
     const int packed = qbx_term_cell(row, column);
-    return {uint32_t(packed & 0xFFFFFF), uint8_t(packed >> 24)};
+    return {uint32_t(packed & 0xFFFFFF), uint8_t(packed >> 24), VmLine::Single, VmDefaultColor, VmDefaultColor};
 }
 
 VmCursor VmCursorPosition() {

@@ -55,7 +55,7 @@ struct DialogTemplate {
 // Control notifications (high word of the command's lParam).
 enum : uint16_t { NotifyClicked = 0, NotifyEditChange = 0x300 };
 // Standard button ids.
-enum : uint16_t { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+enum : uint16_t { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 
 // Runs the dialog modally; the procedure gets MsgInitDialog, then
 // MsgCommand for every button press and edit change. Escape sends IdCancel,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -219,6 +220,17 @@ std::string programDir() {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
     return folderOf(std::string(buf, size_t(n)));
+}
+
+std::string dataPath(const char* name) {
+    const std::string bin = programDir();
+    const std::string folders[] = {bin, folderOf(bin) + "/share/quillbex"};
+    for (const std::string& folder : folders) {
+        std::string path = folder + "/" + name;
+        if (fileExists(path.c_str())) return path;
+    }
+    std::fprintf(stderr, "quillbex: %s is in neither %s nor %s\n", name, folders[0].c_str(), folders[1].c_str());
+    return "";
 }
 
 std::string configDir() {

@@ -21,6 +21,10 @@ bool fileExists(const char* path);
 
 // The folder of the running executable (ends without a slash).
 std::string programDir();
+// The path of the program's data file NAME (a plain file name): beside the
+// executable, as in a build tree, else in ../share/quillbex from it, as
+// installed. Empty when neither holds it; a line on stderr then names both.
+std::string dataPath(const char* name);
 // The user's configuration folder for the program, created on demand:
 // $XDG_CONFIG_HOME/quillbex, else $HOME/.config/quillbex.
 std::string configDir();

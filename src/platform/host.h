@@ -11,12 +11,13 @@
 namespace plat {
 
 struct HostEvent {
-    enum Type : uint8_t { None, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, Quit, Wake } type = None;
+    enum Type : uint8_t { None, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, Wheel, Quit, Wake } type = None;
     uint16_t key = 0;      // KeyDown/KeyUp: platform key code (window.h Key, or upper-case ASCII)
     char ch = 0;           // Text: the character; KeyDown: the character of the key, if any
     bool alt = false, shift = false, ctrl = false;
     int x = 0, y = 0;      // mouse: logical screen coordinates (may lie outside the screen)
     uint8_t button = 0;    // 0 left, 1 right, 2 middle
+    int8_t wheel = 0;      // Wheel: notches turned, positive away from the user; x, y: where the pointer is
 };
 
 struct CursorImage {

@@ -224,7 +224,7 @@ Module* programModule() { return &program; }
 
 Module* loadLibrary(const char* fileName) {
     if (!fileName || !*fileName) return nullptr;
-    std::string path = fileName[0] == '/' ? std::string(fileName) : programDir() + "/" + fileName;
+    std::string path = fileName[0] == '/' ? std::string(fileName) : dataPath(fileName);
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path.c_str(), bytes)) return nullptr;
     Lexer lx(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

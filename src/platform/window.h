@@ -41,6 +41,7 @@ enum Msg : uint16_t {
     MsgRButtonUp,
     MsgMButtonDown,
     MsgMButtonUp,
+    MsgMouseWheel,   // wParam: notches, as int16_t, positive away from the user; lParam: packXY(client x, client y)
     MsgKeyDown,      // wParam: key code (Key*); lParam: KeyAlt when Alt was held
     MsgKeyUp,
     MsgChar,         // wParam: character code 0..255

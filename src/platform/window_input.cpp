@@ -25,6 +25,7 @@ uint16_t mouseMessage(const HostEvent& ev) {
     int b = ev.button < 3 ? ev.button : 0;
     if (ev.type == HostEvent::MouseDown) return downs[b];
     if (ev.type == HostEvent::MouseUp) return ups[b];
+    if (ev.type == HostEvent::Wheel) return MsgMouseWheel;
     return MsgMouseMove;
 }
 
@@ -64,7 +65,8 @@ void mouseEvent(const HostEvent& ev) {
     if (ev.type == HostEvent::MouseMove) setHostCursor(classOf(target).cursor);
     Point o = clientToScreen(target, Point{0, 0});
     uint16_t keys = buttonsHeld | (ev.shift ? MouseShift : 0) | (ev.ctrl ? MouseCtrl : 0);
-    queueMessage(target, mouseMessage(ev), keys, packXY(ev.x - o.x, ev.y - o.y));
+    const uint16_t wParam = ev.type == HostEvent::Wheel ? uint16_t(int16_t(ev.wheel)) : keys;
+    queueMessage(target, mouseMessage(ev), wParam, packXY(ev.x - o.x, ev.y - o.y));
 }
 
 void keyEvent(const HostEvent& ev) {
@@ -93,7 +95,8 @@ void handleEvent(const HostEvent& ev) {
     switch (ev.type) {
     case HostEvent::MouseMove:
     case HostEvent::MouseDown:
-    case HostEvent::MouseUp: mouseEvent(ev); return;
+    case HostEvent::MouseUp:
+    case HostEvent::Wheel: mouseEvent(ev); return;
     case HostEvent::KeyDown:
     case HostEvent::KeyUp: keyEvent(ev); return;
     case HostEvent::Text: textEvent(ev); return;

@@ -88,13 +88,11 @@ static plat::Accel* hAccel;
 // releases only that.
 static bool shipsLoaded;
 static bool bitmapsLoaded;
-static bool fontFileAdded;
+static std::string addedFontFile;  // its path; empty until added
 static bool graphicsCreated;
 // Set when the create handling gave up on a failure, as opposed to the
 // player closing the window while a start-up box was open.
 static bool startFailed;
-
-static std::string FontFilePath() { return plat::programDir() + "/" + kFontFile; }
 
 static bool RegisterClasses() {
     plat::Module* instance = plat::programModule();
@@ -148,8 +146,9 @@ static int32_t CreateMain(plat::Wnd* wnd) {
     }
     LoadAllBitmaps(hInstMain);
     bitmapsLoaded = true;
-    fontFileAdded = plat::addFontFile(FontFilePath().c_str(), kFontFace) != 0;
-    if (!fontFileAdded) plat::messageBox(nullptr, "AddFontResource returns 0", "Debug", plat::BoxOk);
+    const std::string fontFile = plat::dataPath(kFontFile);
+    if (plat::addFontFile(fontFile.c_str(), kFontFace) != 0) addedFontFile = fontFile;
+    if (addedFontFile.empty()) plat::messageBox(nullptr, "AddFontResource returns 0", "Debug", plat::BoxOk);
     CreateAllColors();
     CreateAllFonts(dc);
     graphicsCreated = true;
@@ -174,7 +173,7 @@ static void DestroyMain() {
         }
     }
     if (hInstShipDll) plat::freeLibrary(hInstShipDll);
-    if (fontFileAdded) plat::removeFontFile(FontFilePath().c_str());
+    if (!addedFontFile.empty()) plat::removeFontFile(addedFontFile.c_str());
     if (graphicsCreated) {
         DeleteAllColors();
         DeleteAllFonts();
@@ -184,7 +183,8 @@ static void DestroyMain() {
         *def.handle = nullptr;
     }
     hInstShipDll = nullptr;
-    shipsLoaded = bitmapsLoaded = fontFileAdded = graphicsCreated = false;
+    shipsLoaded = bitmapsLoaded = graphicsCreated = false;
+    addedFontFile.clear();
     hWndMain = nullptr;
     plat::postQuitMessage(0);
 }

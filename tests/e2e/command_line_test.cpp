@@ -1,6 +1,5 @@
 // The program as a user starts it from a shell: --help, --version, option
-// errors, the exit status, and the manual page that `cmake --install` puts
-// in place.
+// errors, the exit status, and what `cmake --install` puts in place.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,14 +137,21 @@ TEST(CommandLine, TheDemoBuildsEveryProgramTheReadmeRuns) {
     EXPECT_GT(seen, 0);
 }
 
-TEST(CommandLine, ManualPageIsInstalledAndListsEveryOption) {
+TEST(CommandLine, InstalledProgramFindsItsDataAndTheManualListsEveryOption) {
     TempDir prefix;
     const Result install = Shell("'" QBX_CMAKE "' --install '" QBX_BUILD_DIR "' --prefix '" + prefix.path.string() + "'");
     ASSERT_EQ(install.status, 0) << install.output;
     const fs::path page = prefix.path / "share/man/man6/quillbex.6";
     ASSERT_TRUE(fs::exists(page));
-    EXPECT_TRUE(fs::exists(prefix.path / "bin/quillbex"));
-    EXPECT_TRUE(fs::exists(prefix.path / "bin/SHIP.DLL")) << "the program does not start without it";
+    for (const char* file : {"bin/quillbex", "bin/elxsim", "bin/qbxdump", "share/man/man6/elxsim.6",
+                             "share/man/man1/qbxdump.1", "share/quillbex/SHIP.DLL", "share/quillbex/6x10.FON"})
+        EXPECT_TRUE(fs::exists(prefix.path / file)) << file;
+    // Installed, the program finds its data in share/quillbex: it starts (status 1 if not) and ends as asked.
+    const Result run = Shell("env XDG_CONFIG_HOME='" + prefix.path.string() + "' '" +
+                             (prefix.path / "bin/quillbex").string() +
+                             "' --headless --port COM2=/nonexistent/line --quit-after 800");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("is in neither"), std::string::npos) << run.output;
     const Result man = Shell("env MANWIDTH=120 man -l '" + page.string() + "'");
     ASSERT_EQ(man.status, 0) << man.output;
     for (const std::string& option : UsageLines(Shell(Quillbex() + " --help").output))

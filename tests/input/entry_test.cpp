@@ -1,6 +1,7 @@
 // The entry window: entry packets from the line, the painted counts,
 // hatching and countdown, and the choices sent back.
 #include <string>
+#include <utility>
 
 #include "text/client_fixture.h"
 #include "text/screen_text.h"
@@ -57,6 +58,12 @@ TEST_F(Entry, PacketCountsAndClosedRacesArePainted) {
     Receive(EntryPacket(3, 12, 4, 1, 15));
     EXPECT_GT(UnhatchedPixels(2), 0);
     EXPECT_TRUE(ShowsText(2 * 75 + 20, H - 20, "4", ColorTable[RaceColorTable[2]]));
+}
+
+TEST_F(Entry, TheFrameRunsToTheEndsOfItsLines) {
+    const plat::Surface s = Screen();
+    for (auto [x, y] : {std::pair{0, 300}, {373, 300}, {0, 373}, {373, 374}})
+        EXPECT_EQ(s.at(Left + x, Top + y), ColorTable[LIGHT_GREY]) << x << "," << y;
 }
 
 TEST_F(Entry, CountdownFallsWithEveryPacketAndRestartsOnReentry) {

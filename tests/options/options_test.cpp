@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -369,6 +370,8 @@ TEST_F(OptionsTest, SaveThroughALinkWritesItsTarget) {
 TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     std::vector<uint8_t> content(1207, 0xFF);  // every index field -1, strings without terminator
     content[256] = 200;                        // name length beyond its 16 characters
+    content[offsetof(Options, screenUpdateRate)] = 10;  // one past its highest
+    content[offsetof(Options, screenUpdateRate) + 1] = 0;
     const fs::path file = dir / "wild.prf";
     writeFile(file, content);
     qbxtest::traceLines().clear();
@@ -388,6 +391,7 @@ TEST_F(OptionsTest, FieldsFromAFileAreBroughtIntoRange) {
     EXPECT_EQ(int(options.phaserClickKey), 8);
     EXPECT_TRUE(qbxtest::traced("in LoadOptionsFile:  phaserClickKey=-1 out of range, 8 used"));
     EXPECT_TRUE(qbxtest::traced("in LoadOptionsFile:  colors[8]=-1 out of range, 6 used"));
+    EXPECT_TRUE(qbxtest::traced("in LoadOptionsFile:  screenUpdateRate=10 out of range, 9 used"));
     EXPECT_EQ(std::strlen(options.phoneNumber), 254u);
     EXPECT_EQ(std::strlen(options.elxCommand), 254u);
     EXPECT_EQ(std::strlen(options.modemInit), 254u);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dc_internal.h"
 #include "platform/dialog.h"
+#include "platform/dialog_internal.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -171,6 +173,12 @@ TEST_F(DialogTest, ControlsLieWhereTheirDialogUnitsPutThem) {
         // The group box frame surrounds its radio buttons and stays under them.
         EXPECT_EQ(pixel(Point{origin.x + 10, origin.y + 60}), 0x000000u);
         EXPECT_EQ(windowAt(inItem(Fast, 5, 9).x, inItem(Fast, 5, 9).y), dlgItem(dlg, Fast));
+        // Buttons stand out, lit along the top inside a black border: two
+        // pixels thick round the default button, one round the others.
+        EXPECT_EQ(pixel(inItem(Apply, 5, 0)), 0x000000u);
+        EXPECT_EQ(pixel(inItem(Apply, 5, 1)), 0xFFFFFFu);
+        EXPECT_EQ(pixel(inItem(IdOk, 5, 1)), 0x000000u);
+        EXPECT_EQ(pixel(inItem(IdOk, 5, 2)), 0xFFFFFFu);
         host.key(KeyEscape);
     });
     EXPECT_EQ(run(), IdCancel);
@@ -379,6 +387,33 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
     }
 }
 
+TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsAWordTooLong) {
+    Surface s(1, 1);
+    Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, Rect{0, 0, 1, 1});
+    selectFont(dc, systemFont());
+    auto width = [&](const char* t) { return textExtent(dc, t, int(std::strlen(t))).cx; };
+    struct Case {
+        const char* text;
+        const char* fits;  // the widest line
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one two three", "one two", {"one two", "three"}},
+        {"one   two", "one  ", {"one", "two"}},
+        {"one\ntwo", "one two three", {"one", "two"}},
+        {"xxxxxxxx", "xxx", {"xxx", "xxx", "xx"}},
+        {"", "x", {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLine lines[8];
+        int n = wrapText(dc, c.text, width(c.fits), lines, 8);
+        std::vector<std::string> got;
+        for (int i = 0; i < n; ++i) got.emplace_back(c.text + lines[i].start, size_t(lines[i].count));
+        EXPECT_EQ(got, c.lines);
+    }
+    freeDc(dc);
+}
+
 TEST_F(DialogTest, LongMessageTextWrapsIntoANarrowBox) {
     std::string text;
     for (int i = 0; i < 12; ++i) text += "The quick brown fox jumps. ";
@@ -540,6 +575,49 @@ TEST_F(FileDialogTest, AProposedPathStartsInItsFolder) {
     });
     EXPECT_TRUE(openFileDialog(fd));
     EXPECT_EQ(std::string(path), dir + "/a.prf");
+}
+
+TEST_F(FileDialogTest, TheScrollStripPagesTheListAndStopsAtItsEnds) {
+    for (int i = 0; i < 40; ++i) {
+        std::string name = dir + "/f" + std::to_string(10 + i) + ".prf";
+        ASSERT_TRUE(writeFileReplacing(name.c_str(), "x", 1));
+    }
+    // "..", "[sub]", a.prf, f10.prf ... f49.prf; the list is 104 units high.
+    const int rows = (2 * 104 - 2) / systemMetrics().height;
+    auto page = [&](bool down) {
+        Point p = clientToScreen(activeDialog(), Point{16 + 300 - 4, 88 + (down ? 200 : 8)});
+        host.click(p.x, p.y);
+    };
+    auto pick = [&](int row) {
+        Point p = listRow(row);
+        host.click(p.x, p.y);
+    };
+    auto named = [&] {
+        char buf[64];
+        dlgItemText(activeDialog(), 1152, buf, sizeof buf);
+        return std::string(buf);
+    };
+    host.then([&] {
+        page(true);
+        pick(0);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "f" + std::to_string(10 + rows - 3) + ".prf");
+        page(true);
+        page(true);
+        page(true);
+        pick(rows - 1);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "f49.prf");
+        for (int i = 0; i < 5; ++i) page(false);
+        pick(2);
+    });
+    host.then([&] {
+        EXPECT_EQ(named(), "a.prf");
+        host.key(KeyEscape);
+    });
+    EXPECT_FALSE(openFileDialog(fd));
 }
 
 }  // namespace

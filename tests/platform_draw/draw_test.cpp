@@ -358,13 +358,16 @@ TEST(Rectangles, OutlineFillAndFrame) {
     rectangle(h.dc, 1, 1, 3, 2);
     EXPECT_EQ(h.row(1, Green), "?##?");  // '?': the red outline beside it stays
 
-    // The two-by-two torpedo: all four pixels are outline.
+    // The two-by-two torpedo: all four pixels are outline; a one-pixel
+    // rectangle is its single corner.
     Canvas t(3, 3);
     selectPen(t.dc, pen);
     rectangle(t.dc, 0, 0, 2, 2);
     EXPECT_EQ(t.row(0), "##.");
     EXPECT_EQ(t.row(1), "##.");
     EXPECT_EQ(t.row(2), "...");
+    rectangle(t.dc, 2, 2, 3, 3);
+    EXPECT_EQ(t.row(2), "..#");
 
     Canvas f(4, 4);
     frameRect(f.dc, {0, 0, 4, 3}, brush);

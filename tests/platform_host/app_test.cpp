@@ -32,7 +32,8 @@ TEST(AppOptions, EveryOptionInBothForms) {
     AppOptions o;
     bool help = true;
     ASSERT_TRUE(parse({"--headless", "--script", "in.txt", "--screenshot=out.png", "--quit-after", "1500",
-                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--scale=3", "extra",
+                       "--port", "COM2=/tmp/line", "--port=com4=exec:elxsim --stdio", "--port", "COM1=x",
+                       "--scale=3", "extra",
                        "--replay", "game.qbx", "--speed=0.5", "--hold"},
                       o, help));
     EXPECT_FALSE(help);
@@ -41,7 +42,7 @@ TEST(AppOptions, EveryOptionInBothForms) {
     EXPECT_EQ(o.screenshot, "out.png");
     EXPECT_EQ(o.quitAfterMs, 1500);
     EXPECT_EQ(o.scale, 3);
-    EXPECT_EQ(o.ports, (std::vector<std::string>{"COM2=/tmp/line", "com4=exec:elxsim --stdio"}));
+    EXPECT_EQ(o.ports, (std::vector<std::string>{"COM2=/tmp/line", "com4=exec:elxsim --stdio", "COM1=x"}));
     EXPECT_EQ(o.rest, (std::vector<std::string>{"extra"}));
     EXPECT_EQ(o.replay, "game.qbx");
     EXPECT_EQ(o.speed, 0.5);

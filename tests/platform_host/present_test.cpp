@@ -1,9 +1,12 @@
 // What the SDL host's window shows under Xvfb, read back from the X server
-// with xwd: a whole screen, then only a changed rectangle, at scales 1 to 3,
-// each screen pixel exactly a scale x scale block.
+// with xwd: a whole screen, then only a changed rectangle, at scales 1 to 4,
+// each screen pixel exactly a scale x scale block; and the idle wait there,
+// which the display and the descriptors given end, and no others.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -83,10 +86,12 @@ std::string shownAs(const std::string& display, const Surface& expected, int sca
 
 TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMoves) {
     if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb and xwd come with scripts/setup.sh";
-    Xvfb x("2048x1536");  // room for scale 3
+    Xvfb x("2560x1920");  // room for scale 4
     ASSERT_TRUE(x.ok());
     setenv("DISPLAY", x.display().c_str(), 1);
-    for (int scale : {1, 2, 3}) {
+    // A wrong picture ends the test: each look waits up to 5 s, and all eight
+    // would outlast the test's time limit, a hang in place of a failure.
+    for (int scale : {1, 2, 3, 4}) {
         std::string error;
         std::unique_ptr<SdlHost> host;
         // A server just started on a machine packed with tests can turn the first
@@ -97,7 +102,7 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
         Surface screen = pattern(0);
         const Rect whole{0, 0, ScreenWidth, ScreenHeight};
         host->present(screen, &whole, 1);
-        EXPECT_EQ(shownAs(x.display(), screen, scale), "") << "scale " << scale << ", whole screen";
+        ASSERT_EQ(shownAs(x.display(), screen, scale), "") << "scale " << scale << ", whole screen";
 
         // Only these two rectangles are said to change; the rest of the new screen
         // differs too, and must not appear.
@@ -108,9 +113,44 @@ TEST(SdlPresent, AChangedRectangleReachesTheWindowExactlyScaledAndNothingElseMov
             for (int yy = r.top; yy < r.bottom; ++yy)
                 for (int xx = r.left; xx < r.right; ++xx) expected.at(xx, yy) = next.at(xx, yy);
         host->present(next, changed, 2);
-        EXPECT_EQ(shownAs(x.display(), expected, scale), "") << "scale " << scale << ", two rectangles";
+        ASSERT_EQ(shownAs(x.display(), expected, scale), "") << "scale " << scale << ", two rectangles";
         EXPECT_EQ(host->lastFrame().pixels, expected.pixels) << "the screenshot copy";
     }
+}
+
+// On X the wait polls the display and the descriptors it is given, and no others.
+TEST(SdlWait, EndsForTheGivenDescriptorsOnly) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb comes with scripts/setup.sh";
+    Xvfb x;
+    ASSERT_TRUE(x.ok());
+    setenv("DISPLAY", x.display().c_str(), 1);
+    std::string error;
+    std::unique_ptr<SdlHost> host;
+    waitFor([&] { return (host = SdlHost::create(1, error)) != nullptr; }, 3000);
+    ASSERT_TRUE(host) << error;
+    int idle[2], busy[2];
+    ASSERT_EQ(pipe(idle), 0);
+    ASSERT_EQ(pipe(busy), 0);
+    ASSERT_EQ(write(busy[1], "x", 1), 1);
+    const int fds[] = {idle[0], busy[0]};
+    HostEvent ev;
+    for (int i = 0; i < 20; ++i) {  // the window's own first events out of the way
+        while (host->pollEvent(ev)) {
+        }
+        host->wait(fds, 1, host->nowMs() + 10);
+    }
+    // A late event of the window's own may end one wait early, not five.
+    uint32_t longest = 0;
+    for (int i = 0; i < 5 && longest < 150; ++i) {
+        uint32_t start = host->nowMs();
+        host->wait(fds, 1, start + 200);
+        longest = std::max(longest, host->nowMs() - start);
+    }
+    EXPECT_GE(longest, 150u);
+    uint32_t start = host->nowMs();
+    host->wait(fds, 2, start + 5000);
+    EXPECT_LT(host->nowMs() - start, 2500u);
+    for (int fd : {idle[0], idle[1], busy[0], busy[1]}) close(fd);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ TEST(Script, EscapesAndKeyCharacters) {
     expectEvents("0 char \\x0D", {down(KeyReturn, '\r'), up(KeyReturn, '\r')});
     expectEvents("0 char \\\\", {text('\\')});
     expectEvents("0 char \\x41", {text('A')});
+    expectEvents("0 char \\x30", {text('0')});
     expectEvents("0 char \\xe9", {text('\xe9')});
     expectEvents("0 text a\\rb", {text('a'), down(KeyReturn, '\r'), up(KeyReturn, '\r'), text('b')});
 }
@@ -132,6 +133,7 @@ TEST(Script, BadLinesNameTheirLine) {
         {"0 move a b", "line 1: bad coordinates"},
         {"0 down left 1", "line 1: expected BUTTON X Y [shift] [ctrl]"},
         {"0 down thumb 1 2", "line 1: unknown button 'thumb'"},
+        {"0 down left 1 2 shift ctrl alt", "line 1: expected BUTTON X Y [shift] [ctrl]"},
         {"0 up left 1 2 shift", "line 1: expected BUTTON X Y"},
         {"0 click left 1 2 alt", "line 1: unknown modifier 'alt'"},
         {"0 shot", "line 1: shot needs a FILE.png"},

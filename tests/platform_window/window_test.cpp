@@ -220,6 +220,9 @@ TEST_F(WindowTest, HiddenWindowsAreNotPaintedUntilShown) {
     showWindow(w, Show::Show);
     pump();
     EXPECT_EQ(messagesTo(w, MsgPaint).size(), 1u);
+    showWindow(w, Show::Show);  // already shown: nothing to paint again
+    pump();
+    EXPECT_EQ(messagesTo(w, MsgPaint).size(), 1u);
     validate(w, nullptr);
 }
 

@@ -37,15 +37,15 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs argv to its end, at most a minute, with its output kept.
-Outcome RunProgram(const TempDir& dir, std::vector<std::string> argv) {
+// Runs argv to its end, at most limitMs (a minute), with its output kept.
+Outcome RunProgram(const TempDir& dir, std::vector<std::string> argv, int limitMs = 60000) {
     const std::string out = dir / "stdout", err = dir / "stderr";
     std::vector<std::string> sh = {"/bin/sh", "-c", "o=$1 e=$2; shift 2; exec \"$@\" >\"$o\" 2>\"$e\"", "sh", out, err};
     sh.insert(sh.end(), argv.begin(), argv.end());
     auto start = std::chrono::steady_clock::now();
     Outcome run;
     int status = 0;
-    if (qbxtest::reap(qbxtest::spawn(sh, {}), 60000, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (qbxtest::reap(qbxtest::spawn(sh, {}), limitMs, &status) && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     run.out = qbxtest::readAll(out);
     run.err = qbxtest::readAll(err);
@@ -142,8 +142,11 @@ TEST(Recording, ASessionAgainstTheRelayIsDumpedInOrderAndReplayedToTheSameScreen
     EXPECT_NE(dump.out.find(R"("kind":"summary")"), std::string::npos);
     EXPECT_NE(dump.out.find(R"("unknown":[],"malformed":[])"), std::string::npos) << "the relay sends nothing odd";
 
+    // As fast as possible: a replay that kept the recorded pace would end
+    // past this test's time limit, and is stopped well before it.
     Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "game.qbx", "--speed", "0",
-                                  "--screenshot", dir / "replay.png"});
+                                  "--screenshot", dir / "replay.png"},
+                                20000);
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_LT(replay.ms, live.ms / 2) << "as fast as possible";
     EXPECT_EQ(replay.err, "") << "the replay sent nothing of its own";
@@ -277,19 +280,25 @@ TEST(Recording, ADamagedRecordingIsDumpedUpToTheDamageThenItsErrorAndOffset) {
 }
 
 TEST(Recording, WhatIsNotARecordingIsRefusedByTheDumpAndTheReplay) {
-    const std::pair<std::string, const char*> cases[] = {
-        {"just some text\n", "not a recording"},
-        {"", "empty file"},
-        {"QBXREC 2 client=9\n", "unknown recording version"},
-        {"QBXREC 1 client=0.1.0", "truncated header"},
+    // The dump says where in the file it found the fault.
+    const struct {
+        std::string content;
+        const char* error;
+        const char* at;
+    } cases[] = {
+        {"just some text\n", "not a recording", "at offset 0"},
+        {"", "empty file", "at offset 0"},
+        {"QBXREC 2 client=9\n", "unknown recording version", "at offset 7"},
+        {"QBXREC 1 client=0.1.0", "truncated header", "at offset 0"},
     };
-    for (const auto& [content, error] : cases) {
+    for (const auto& [content, error, at] : cases) {
         SCOPED_TRACE(error);
         TempDir dir;
         WriteFile(dir / "file", content);
         Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "file"});
         EXPECT_EQ(dump.status, 1);
         EXPECT_NE(dump.err.find(error), std::string::npos) << dump.err;
+        EXPECT_NE(dump.err.find(at), std::string::npos) << dump.err;
         Outcome replay = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "file"});
         EXPECT_EQ(replay.status, 2);
         EXPECT_NE(replay.err.find(error), std::string::npos) << replay.err;
@@ -314,7 +323,8 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
         .add(40, LineReceived, std::string("\xEA\x00\xEB", 3))
         .add(50, LineReceived, std::string("\x00\xE8\x01Z", 4))             // the end packet's length, a message
         .add(60, LineSent, "\x02" "A")                                        // a message in two writes
-        .add(70, LineSent, "hi\x04\x0A");                                     // and a byte no packet starts with
+        .add(70, LineSent, "hi\x04\x0A")                                      // and a byte no packet starts with
+        .add(80, LineSent, "\x0F\x01");                                        // warnings on
     WriteFile(dir / "odd.qbx", r.bytes);
     Outcome dump = RunProgram(dir, {Bin + "/qbxdump", dir / "odd.qbx"});
     ASSERT_EQ(dump.status, 0) << dump.err;
@@ -335,10 +345,11 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
         " 0.050 R @" + std::to_string(r.offsets[5] + RecordHeadBytes + 1) + " message len=1 text=\"Z\"",
         " 0.070 S @" + std::to_string(r.offsets[6] + RecordHeadBytes) + " message address=65 text=\"hi\"",
         " 0.070 S @" + std::to_string(r.offsets[7] + RecordHeadBytes + 3) + " unknown byte=10",
+        " 0.080 S @" + std::to_string(r.offsets[8] + RecordHeadBytes) + " warnings value=1",
     };
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[1 + i], want[i]);
     EXPECT_NE(dump.out.find("received packets: begin 1, end 1, entry 1, message 1, ship 1, type14 1\n"), std::string::npos) << dump.out;
-    EXPECT_NE(dump.out.find("sent packets: message 1\n"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("sent packets: message 1, warnings 1\n"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("unknown: type14 @" + std::to_string(type14) + ", client byte 10 @"), std::string::npos)
         << dump.out;
     EXPECT_NE(dump.out.find("malformed: ship of 6 bytes @" + std::to_string(ship)), std::string::npos) << dump.out;
@@ -406,11 +417,13 @@ TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {
         std::vector<std::string> args;
         int64_t atLeastMs, belowMs;
     };
+    // A run is stopped at its upper bound: together they stay within the
+    // test's time limit, so a replay that never ends fails the test.
     const Case cases[] = {
-        {{"--speed", "1"}, 2000, 60000},
+        {{"--speed", "1"}, 2000, 20000},
         {{"--speed", "4"}, 500, 2000},
         {{"--speed", "0"}, 0, 2000},
-        {{"--speed", "0", "--hold", "--quit-after", "2500"}, 2500, 60000},
+        {{"--speed", "0", "--hold", "--quit-after", "2500"}, 2500, 20000},
     };
     TempDir dir;
     Recording r;
@@ -420,7 +433,7 @@ TEST(Replay, KeepsTheRecordedPaceOrAMultipleOfItAndHoldsWhenAsked) {
         SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " hold" : ""));
         std::vector<std::string> argv = {Bin + "/quillbex", "--headless", "--replay", dir / "paced.qbx"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Outcome replay = RunProgram(dir, argv);
+        Outcome replay = RunProgram(dir, argv, int(c.belowMs));
         EXPECT_EQ(replay.status, 0) << replay.err;
         EXPECT_GE(replay.ms, c.atLeastMs);
         EXPECT_LT(replay.ms, c.belowMs);

@@ -70,6 +70,14 @@ std::string Exchange(int port, const std::string& request, const std::string& un
     return got;
 }
 
+bool ClosesWithin(int fd, int ms) {
+    const int64_t deadline = NowMs() + ms;
+    std::string dropped;
+    while (NowMs() < deadline)
+        if (!ReadSome(fd, dropped, int(deadline - NowMs()))) return true;
+    return false;
+}
+
 WsClient::~WsClient() {
     if (fd_ >= 0) close(fd_);
 }

@@ -14,6 +14,9 @@ int ConnectLoopback(int port);
 // (when given) has come, or ms pass.
 std::string Exchange(int port, const std::string& request, const std::string& until = {}, int ms = 3000);
 
+// True when the peer closes fd within ms; what it sends is dropped.
+bool ClosesWithin(int fd, int ms);
+
 struct Frame {
     int opcode = -1;
     std::string payload;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using relaytest::Listening;
@@ -24,19 +25,20 @@ namespace {
 
 const std::string EntryHeader("\xF2\x03", 2);
 
-// A web folder with a file of each kind, a subfolder, a link inside it and
-// one out of it, beside a file it must never give.
+// A web folder with a file of each kind, a subfolder, a pipe, a link inside
+// it and one out of it, beside a file it must never give.
 struct WebFolder {
     fs::path base, dir;
     WebFolder() {
-        char name[] = "/tmp/elxweb.XXXXXX";
-        base = mkdtemp(name);
+        std::string name = (fs::temp_directory_path() / "elxweb.XXXXXX").string();
+        base = mkdtemp(name.data());
         dir = base / "web";
         fs::create_directories(dir / "sub");
         Write(base / "secret", "not for the web");
         for (const auto& [file, body] : Files) Write(dir / file, body);
         fs::create_symlink(base / "secret", dir / "leak");
         fs::create_symlink("app.js", dir / "alias.js");
+        mkfifo((dir / "pipe").c_str(), 0600);
     }
     ~WebFolder() { fs::remove_all(base); }
     static void Write(const fs::path& p, const std::string& body) { std::ofstream(p, std::ios::binary) << body; }
@@ -98,6 +100,7 @@ TEST(WebServer, ServesTheFolderAndNothingOutsideIt) {
         {"/nope.js", 404, nullptr, ""},
         {"/sub", 404, nullptr, ""},
         {"/leak", 404, nullptr, ""},
+        {"/pipe", 404, nullptr, ""},
         {"/../secret", 400, nullptr, ""},
         {"/%2e%2e/secret", 400, nullptr, ""},
         {"/sub/%2E%2E/..%2fsecret", 400, nullptr, ""},
@@ -287,6 +290,27 @@ TEST(WebSocketLine, RawLinesAreToldApartFromBrowsers) {
     Listening relay({"--relay"});
     ASSERT_GT(relay.port, 0);
     EXPECT_NE(Exchange(relay.port, "", EntryHeader).find(EntryHeader), std::string::npos);
+}
+
+TEST(WebSocketLine, AFullServerSaysSoAndAStalledRequestIsClosed) {
+    Listening server({"--max-players", "1", "--login-timeout", "1"});
+    ASSERT_GT(server.port, 0);
+    WsClient first, second;
+    ASSERT_TRUE(first.Open(server.port, ""));
+    ASSERT_TRUE(second.Open(server.port, ""));
+    EXPECT_NE(second.ReadUntil("server full", 2000).find("server full"), std::string::npos);
+    Frame f;
+    ASSERT_TRUE(second.Next(f, 2000));
+    EXPECT_EQ(f.opcode, 8);
+    EXPECT_EQ(f.payload, std::string("\x03\xF5", 2)) << "try again later";
+
+    // A request that never ends holds no connection past the timeout.
+    const int stalled = webtest::ConnectLoopback(server.port);
+    ASSERT_EQ(write(stalled, "GET / HTTP/1.1\r\nHost:", 21), 21);
+    EXPECT_TRUE(webtest::ClosesWithin(stalled, 3000));
+    close(stalled);
+    EXPECT_TRUE(first.ReadUntil("NO CARRIER", 3000).find("NO CARRIER") != std::string::npos)
+        << "the seated line, silent at the modem, is closed as a raw one is";
 }
 
 // Debian's websocket-client, a client of its own, dials, logs in with a

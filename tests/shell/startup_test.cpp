@@ -226,39 +226,49 @@ TEST_F(StartupTest, CornerWindowMinimisesOnRelease) {
     }
 }
 
-// Start-up in a copy of this test program in a folder that lacks one of the
-// files it needs: the box it shows, and whether it goes on.
-TEST(StartupWithAFileMissing, ShowsItsBox) {
+// Start-up in a copy of this test program in a tree that lacks one of the
+// files it needs, the other lying beside the program or in the tree's
+// share/quillbex: the box it shows, whether it goes on, and the folders it
+// names on stderr.
+TEST(StartupWithAFileMissing, ShowsItsBoxAndWhereItLooked) {
     namespace fs = std::filesystem;
     struct Case {
         const char* missing;
+        const char* present;
+        const char* presentIn;  // relative to the tree
         const char* caption;
         const char* text;
         bool starts;
     };
     const Case cases[] = {
-        {"SHIP.DLL", "Error", "Can not find SHIP.DLL.  Program aborted.", false},
-        {"6x10.FON", "Debug", "AddFontResource returns 0", true},
+        {"SHIP.DLL", "6x10.FON", "bin", "Error", "Can not find SHIP.DLL.  Program aborted.", false},
+        {"6x10.FON", "SHIP.DLL", "bin", "Debug", "AddFontResource returns 0", true},
+        {"6x10.FON", "SHIP.DLL", "share/quillbex", "Debug", "AddFontResource returns 0", true},
     };
     const fs::path self = fs::read_symlink("/proc/self/exe");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.missing);
-        const fs::path dir = makeTempDir();
-        fs::copy_file(self, dir / "test_shell");
-        for (const char* file : {"SHIP.DLL", "6x10.FON"})
-            if (std::string(file) != c.missing) fs::copy_file(self.parent_path() / file, dir / file);
-        const fs::path shot = dir / "box.png";
+        SCOPED_TRACE(std::string(c.missing) + " missing, " + c.present + " in " + c.presentIn);
+        const fs::path tree = makeTempDir();
+        const fs::path bin = tree / "bin";
+        fs::create_directories(bin);
+        fs::create_directories(tree / c.presentIn);
+        fs::copy_file(self, bin / "test_shell");
+        fs::copy_file(self.parent_path() / c.present, tree / c.presentIn / c.present);
+        const fs::path shot = tree / "box.png";
         // The child bounds its own wait for the box; the timeout covers a child that hangs anyway.
-        const std::string cmd = "cd '" + dir.string() + "' && QBX_BOX_SHOT='" + shot.string() + "' QBX_BOX_CAPTION='" +
+        const std::string cmd = "cd '" + bin.string() + "' && QBX_BOX_SHOT='" + shot.string() + "' QBX_BOX_CAPTION='" +
                                 c.caption + "' QBX_BOX_TEXT='" + c.text + "' QBX_STARTS=" + (c.starts ? "1" : "0") +
                                 " timeout 120 ./test_shell --gtest_also_run_disabled_tests "
                                 "--gtest_filter=StartupChild.DISABLED_WithAFileMissing > child.log 2>&1";
         int status = std::system(cmd.c_str());
-        const std::string output = qbxtest::readAll((dir / "child.log").string());
+        const std::string output = qbxtest::readAll((bin / "child.log").string());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         EXPECT_TRUE(fs::exists(shot));
-        fs::remove_all(dir);
+        const std::string looked = std::string(c.missing) + " is in neither " + bin.string() + " nor " +
+                                   (tree / "share/quillbex").string();
+        EXPECT_NE(output.find(looked), std::string::npos) << output;
+        fs::remove_all(tree);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/window.h"
 #include "support/events.h"
 
@@ -10,7 +13,25 @@ namespace qbxtest {
 namespace {
 // A loop that never runs dry is a fault of the code under test, not a reason to hang.
 constexpr int MaxMessagesPerPump = 200000;
+constexpr auto MaxIdle = std::chrono::seconds(5);
 }  // namespace
+
+bool HeadlessSession::Host::pollEvent(plat::HostEvent& ev) {
+    if (!HeadlessHost::pollEvent(ev)) return false;
+    idleSince_ = {};
+    return true;
+}
+
+void HeadlessSession::Host::wait(const int* fds, int fdCount, uint32_t deadlineMs) {
+    const auto now = std::chrono::steady_clock::now();
+    if (idleSince_ == std::chrono::steady_clock::time_point{}) idleSince_ = now;
+    if (now - idleSince_ > MaxIdle) {
+        std::fprintf(stderr, "a loop waited %lld s for input the test never gives\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(MaxIdle).count()));
+        std::abort();
+    }
+    HeadlessHost::wait(fds, fdCount, deadlineMs);
+}
 
 HeadlessSession::HeadlessSession() : previous_(plat::host()) {
     host_.setManualClock(true);
@@ -37,6 +58,7 @@ bool pumpMessages(int* quitCode) {
 }
 
 bool HeadlessSession::pump() {
+    host_.pumped();
     if (pumpMessages(&quitCode_)) quit_ = true;
     return quit_;
 }

@@ -2,6 +2,7 @@
 // installed for the test's lifetime, and helpers that pump the platform's
 // messages, move the clock, inject input and take the screen.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,19 @@ public:
     int quitCode() const { return quitCode_; }
 
 private:
-    plat::HeadlessHost host_;
+    // The clock stands still, so an idle loop can wait only for input the
+    // test gives: one that waits on for seconds (a box nobody expected, in
+    // its modal loop) ends the test at once instead of hanging it.
+    class Host : public plat::HeadlessHost {
+    public:
+        bool pollEvent(plat::HostEvent& ev) override;
+        void wait(const int* fds, int fdCount, uint32_t deadlineMs) override;
+        void pumped() { idleSince_ = {}; }
+
+    private:
+        std::chrono::steady_clock::time_point idleSince_{};
+    };
+    Host host_;
     plat::Host* previous_ = nullptr;
     bool quit_ = false;
     int quitCode_ = 0;

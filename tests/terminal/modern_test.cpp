@@ -1,6 +1,6 @@
 // The modern terminal's screen on recorded output of real programs: at
-// points through each stream the 24 x 80 grid of characters, bold and
-// reverse equals what a reference libvterm screen shows for the same bytes,
+// points through each stream the 24 x 80 grid of characters, bold,
+// reverse, underline and blink equals what a reference libvterm screen shows for the same bytes,
 // however the stream is cut into reads; what should not show, does not;
 // and nothing beeps but a BEL of its own.
 #include <gtest/gtest.h>
@@ -77,7 +77,9 @@ public:
         VTermScreenCell c;
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
         const uint32_t ch = c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu ? ' ' : c.chars[0];
-        return {ch, uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0))};
+        const uint8_t attrs = uint8_t((c.attrs.bold ? VmBold : 0) | (c.attrs.reverse ? VmReverse : 0) |
+                                      (c.attrs.underline ? VmUnderline : 0) | (c.attrs.blink ? VmBlink : 0));
+        return {ch, attrs, VmLine::Single, VmDefaultColor, VmDefaultColor};
     }
 
 private:

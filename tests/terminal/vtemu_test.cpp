@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, VtCursor,
-    ::testing::Values(CursorCase{"\x1b[1;76H\t", 0, 79}, CursorCase{"\t", 0, 8}, CursorCase{"\x1b[1;9H\t", 0, 16},
-                      CursorCase{"\x1b[1;80H\t", 0, 79}, CursorCase{"\x08", 0, 0}, CursorCase{"abcde\x08", 0, 4},
+    ::testing::Values(CursorCase{"\x1b[1;76H\t", 0, 79}, CursorCase{"\t", 0, 8}, CursorCase{"\x1b[1;8H\t", 0, 8},
+                      CursorCase{"\x1b[1;9H\t", 0, 16}, CursorCase{"\x1b[1;80H\t", 0, 79}, CursorCase{"\x08", 0, 0}, CursorCase{"abcde\x08", 0, 4},
                       CursorCase{"abc\r", 0, 0}, CursorCase{"abc\n", 1, 3}, CursorCase{"abc\x0b\x0c", 2, 3},
                       CursorCase{"\x1b[5;6H\x1b""E", 5, 0}, CursorCase{"\x1b[24;6H\x1b""E", 23, 0},
                       CursorCase{"\x1b[5;6H\x1b""7\x1b[H\x1b""8", 4, 5}, CursorCase{"\x1b""8", 0, 0},

@@ -3,37 +3,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startRelay, launchBrowser, screen, count, until, pagePoint } = require('./harness');
+const {
+  startRelay, launchBrowser, screen, count, until, pagePoint, runDesktop,
+  Console, white, area, enter, joinKlingon,
+} = require('./harness');
 
-// Where the windows land on the screen.
-const Console = [10, 30, 590, 380];
-const RaceBoxes = [2, 322, 300, 392];
-const OwnShipArea = [178, 196, 198, 216];
 const Galactic = [376, 20, 625, 268];
 const WarpBar = [440, 326, 530, 332];
-const TerminalText = [40, 30, 480, 360];  // right of the row labels, above the status line
-
-const white = (r, g, b) => r === 255 && g === 255 && b === 255;
-const green = (r, g, b) => r < 128 && g > 128 && b < 128;
 const lit = (r, g, b) => r || g || b;
-const area = (r) => (r[2] - r[0]) * (r[3] - r[1]);
-// Yellow, red, green and cyan pixels: the four races' insignia.
-function raceColours(s, r) {
-  const kinds = [(R, G, B) => R > 128 && G > 128 && B < 128, (R, G, B) => R > 128 && G < 128 && B < 128,
-    green, (R, G, B) => R < 128 && G > 128 && B > 128];
-  return kinds.filter((k) => count(s, r, k) > 5).length;
-}
-// Runs of rows of the terminal holding something dark: its lines of text.
-function textLines(s) {
-  let lines = 0, inLine = false;
-  const [x0, y0, x1, y1] = TerminalText;
-  for (let y = y0; y < y1; ++y) {
-    const dark = count(s, [x0, y, x1, y + 1], (r, g, b) => !white(r, g, b)) > 0;
-    lines += dark && !inLine ? 1 : 0;
-    inLine = dark;
-  }
-  return lines;
-}
 
 let server, browser;
 test.before(async () => {
@@ -45,22 +22,8 @@ test.after(async () => {
   server?.relay.kill();
 });
 
-// Dials, logs in and starts the relay: the entry window shows. The page is
-// to have the classic terminal, whose text is on the canvas.
+// The page is to have the classic terminal, whose text is on the canvas.
 const Classic = '?terminal=classic';
-async function enter(page) {
-  await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
-  const blank = textLines(await screen(page));
-  await page.keyboard.press('Alt+d');
-  await until(page, 'the modem and the login prompt', (s) => textLines(s) >= blank + 2);
-  await page.keyboard.type('pilot');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type('secret');
-  await page.keyboard.press('Enter');
-  await page.waitForTimeout(500);
-  await page.keyboard.press('Alt+n');
-  await until(page, 'the entry window', (s) => raceColours(s, RaceBoxes) === 4);
-}
 
 test('the page dials, logs in, starts the relay and plays', async () => {
   const page = await browser.newPage();
@@ -69,10 +32,8 @@ test('the page dials, logs in, starts the relay and plays', async () => {
   await page.goto(server.url + Classic);
   await enter(page);
   assert.strictEqual(await page.title(), "You're In!");
-  await page.mouse.move(...await pagePoint(page, 200, 350));
-  await page.keyboard.type('c');
-  await until(page, 'the own Klingon ship in play', (s) =>
-    count(s, OwnShipArea, green) >= 5 && count(s, Galactic, lit) > 300);
+  await joinKlingon(page);
+  await until(page, 'planets and letters on the galactic map', (s) => count(s, Galactic, lit) > 300);
   await page.mouse.move(...await pagePoint(page, 188, 206));
   const still = count(await screen(page), WarpBar, lit);
   await page.keyboard.type('5');
@@ -97,34 +58,86 @@ test('the end of the line brings the terminal back', async () => {
 
 const Saved = '/home/web_user/.config/quillbex';
 
-test('options saved with Save As survive a reload', async () => {
+// A menu's item that opens a dialog, by the keyboard from the menu bar's
+// title at x; fill answers it. Keys typed ahead of the dialog would go to
+// the window under it, so each step waits for the dialog to show or go.
+const caption = (r, g, b) => r < 64 && g < 64 && b > 96;
+const dialogShown = (s) => count(s, [0, 0, 640, 480], caption) > 500;
+async function dialog(page, x, downs, fill) {
+  await page.mouse.click(...await pagePoint(page, x, 8));
+  for (let i = 0; i < downs; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await until(page, 'the dialog', dialogShown);
+  await fill();
+  await until(page, 'the dialog gone', (s) => !dialogShown(s));
+}
+const Menu = { file: 20, preference: 82 };
+
+// Where the record keeps Klingon's colour (an int16 of the colour table).
+const KlingonColour = 1067 + 2 * 5;
+const Magenta = 3;
+
+// Klingon's colour becomes magenta and is saved; after a reload the program
+// starts from that file again: what it saves then has the colour.
+test('options saved with Save As come back after a reload', async () => {
   const page = await browser.newPage();
+  const saved = (name) => page.evaluate((file) => Array.from(FS.readFile(file)), `${Saved}/${name}`);
+  const type = async (text) => {
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+  };
+  const saveAs = async (name) => {
+    await dialog(page, Menu.file, 4, async () => {  // Save As ...
+      // The dialog proposes the last name chosen.
+      await page.keyboard.press('End');
+      for (let i = 0; i < 16; ++i) await page.keyboard.press('Backspace');
+      await type(name);
+    });
+    await page.waitForFunction((file) => FS.analyzePath(file).exists && !QBX.saving, `${Saved}/${name}`, { timeout: 10000 });
+  };
   await page.goto(server.url);
   await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
-  await page.mouse.click(...await pagePoint(page, 20, 8));  // File
-  for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowDown');  // Save As ...
-  await page.keyboard.press('Enter');
-  await page.waitForTimeout(300);
-  await page.keyboard.type('mine.prf');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction((dir) => FS.analyzePath(dir + '/mine.prf').exists && !QBX.saving, Saved, { timeout: 10000 });
+  await dialog(page, Menu.preference, 2, async () => {  // Color ...
+    // Tab goes through the controls in order: Klingon, then the colour Magenta.
+    for (const tabs of [5, 7]) {
+      for (let i = 0; i < tabs; ++i) await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+    }
+    await page.keyboard.press('Enter');
+  });
+  await saveAs('mine.prf');
+  const mine = await saved('mine.prf');
+  assert.strictEqual(mine[KlingonColour], Magenta, 'the changed colour was saved');
   await page.reload();
-  // What the page finds after a reload came from the browser's storage.
-  await page.waitForFunction((dir) => typeof FS !== 'undefined' && FS.analyzePath(dir + '/mine.prf').exists, Saved,
-    { timeout: 10000 });
-  const saved = await page.evaluate((dir) => ({
-    size: FS.stat(dir + '/mine.prf').size,
-    ini: FS.analyzePath(dir + '/quillbex.ini').exists ? FS.readFile(dir + '/quillbex.ini', { encoding: 'utf8' }) : '',
-  }), Saved);
-  assert.ok(saved.size >= 1207, 'the whole options record');
-  assert.match(saved.ini, /mine\.prf/, 'quillbex.ini names the file for the next start');
+  await until(page, 'the terminal after the reload', (s) => count(s, Console, white) > area(Console) / 2);
+  await saveAs('again.prf');
+  assert.deepStrictEqual(await saved('again.prf'), mine);
   await page.close();
 });
 
-test('a bad option from the address shows its error on the page', async () => {
+// Each query against the same options on the command line.
+const BadOptions = [
+  ['scale=99', ['--scale=99']],
+  ['port=COM9=ws://127.0.0.1:1', ['--port=COM9=ws://127.0.0.1:1']],
+  ['speed=fast', ['--speed=fast']],
+  ['terminal=fancy', ['--terminal=fancy']],
+  ['hold=1', ['--hold=1']],
+  ['record=a&replay=b', ['--record=a', '--replay=b']],
+  ['nosuch', ['--nosuch']],
+];
+
+test('a bad option from the address shows on the page what the command line says', async () => {
   const page = await browser.newPage();
-  await page.goto(server.url + '?scale=99');
-  await page.locator('#messages').filter({ hasText: '--scale' }).waitFor({ timeout: 10000 });
-  assert.match(await page.locator('#messages').textContent(), /--scale needs a whole number from 1 to 16, not '99'/);
+  for (const [query, args] of BadOptions) {
+    const desktop = await runDesktop(args);
+    assert.strictEqual(desktop.code, 2, args.join(' '));
+    await page.goto(`${server.url}?${query}`);
+    const first = desktop.stderr.split('\n')[0];
+    await page.waitForFunction((text) => document.getElementById('messages').textContent.includes(text), first,
+      { timeout: 10000 });
+    // The page may say more before (which line an address sets); the error ends it.
+    const shown = await page.locator('#messages').textContent();
+    assert.ok(shown.endsWith(desktop.stderr), `${query}: ${JSON.stringify(shown)} ends in ${JSON.stringify(desktop.stderr)}`);
+  }
   await page.close();
 });

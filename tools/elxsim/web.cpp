@@ -108,6 +108,7 @@ std::string Status(int code) {
     case 404: return "404 Not Found";
     case 405: return "405 Method Not Allowed";
     case 426: return "426 Upgrade Required";
+    case 431:
     default: return "431 Request Header Fields Too Large";
     }
 }
@@ -168,7 +169,8 @@ int OpenInside(const std::string& root, const std::string& path) {
     if (!realpath(wanted.c_str(), resolved)) return -1;
     const std::string inside = root.back() == '/' ? root : root + "/";
     if (std::string_view(resolved).substr(0, inside.size()) != inside) return -1;
-    const int fd = open(resolved, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe in the folder would hold the server up in open().
+    const int fd = open(resolved, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) close(fd);
     else if (fd >= 0) return fd;

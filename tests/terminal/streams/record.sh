@@ -31,6 +31,8 @@ echo '"$(printf 'x%.0s' {1..100})"' and more\r
 ls /usr\r
 exit\r'
 record top "top -d 0.5" 'q'
+# The same in colour, the sort column and running tasks highlighted, as the benchmark's coloured stream.
+record top_colour "top -d 2" 'zxy\nq'
 record less "less /etc/services" '          \n\x06\n\x02\nG\n/tcp\r\nq'
 record vim "vim -N -u NONE -i NONE -n /etc/services" 'jjjjj\n\x06\n\x06\nOinserted line\x1b\nddu\n:set nu\r\n:q!\r'
 # The DEC line-drawing set, inside and outside a scroll region, with insert and delete of lines and characters.
