@@ -1,7 +1,7 @@
-// The modern terminal: libvterm parses the host's bytes onto its 24 x 80
-// screen; this module keeps the lines that scroll off the top, the view and
-// the selection, turns keys into what an xterm sends, and draws the cells in
-// the console's font and colours.
+// The modern terminal on the desktop: libvterm parses the host's bytes onto
+// its 24 x 80 screen and turns keys into what an xterm sends; this module
+// keeps the lines that scroll off the top and the view, and draws the cells
+// in the console's font and colours.
 #include "link/vtmodern.h"
 
 #include <vterm.h>
