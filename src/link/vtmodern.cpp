@@ -1,7 +1,7 @@
-// The modern terminal: libvterm parses the host's bytes onto its 24 x 80
-// screen; this module keeps the lines that scroll off the top, the view and
-// the selection, follows what the library does not (see below), turns keys
-// and the mouse into what an xterm sends, and draws the cells in the
+// The modern terminal on the desktop: libvterm parses the host's bytes onto
+// its 24 x 80 screen and turns keys and the mouse into what an xterm sends;
+// this module keeps the lines that scroll off the top and the view, follows
+// what the library does not (see below), and draws the cells in the
 // console's font, in xterm's colours.
 #include "link/vtmodern.h"
 
