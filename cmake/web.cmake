@@ -30,10 +30,11 @@ target_include_directories(quillbex PRIVATE src ${CMAKE_SOURCE_DIR} ${CMAKE_SOUR
 target_compile_options(quillbex PRIVATE ${QBX_WARNINGS})
 target_compile_definitions(quillbex PRIVATE
   QBX_USE_DEBUG=$<BOOL:${QBX_USE_DEBUG}> QBX_USE_SCOUT=$<BOOL:${QBX_USE_SCOUT}>
-  QBX_VERSION="${PROJECT_VERSION}" QBX_MODERN_TERMINAL=0 QBX_BAKED_FONTS=1)
+  QBX_VERSION="${PROJECT_VERSION}" QBX_BAKED_FONTS=1)
 set_target_properties(quillbex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QBX_WEB_OUT} SUFFIX .js)
 
 set(QBX_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/web/library.js)
+set(QBX_WEB_TERMINAL ${CMAKE_SOURCE_DIR}/web/terminal.js)
 set(QBX_WEB_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/web/page.js)
 # (CMake merges repeated options: each option with its value is one SHELL: item.)
 # The program's own loop stays as it is: Asyncify lets its idle wait (and
@@ -43,8 +44,16 @@ target_link_options(quillbex PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=['qbx_wait','qbx_save_png','qbx_load_png']"
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
-  "SHELL:--js-library ${QBX_WEB_LIBRARY}" "SHELL:--pre-js ${QBX_WEB_PAGE_SCRIPT}"
+  "SHELL:--js-library ${QBX_WEB_LIBRARY}" "SHELL:--js-library ${QBX_WEB_TERMINAL}" "SHELL:--pre-js ${QBX_WEB_PAGE_SCRIPT}"
   ${QBX_WEB_PRELOADS})
-set_target_properties(quillbex PROPERTIES LINK_DEPENDS "${QBX_WEB_LIBRARY};${QBX_WEB_PAGE_SCRIPT};${QBX_WEB_DATA}")
+set_target_properties(quillbex PROPERTIES LINK_DEPENDS "${QBX_WEB_LIBRARY};${QBX_WEB_TERMINAL};${QBX_WEB_PAGE_SCRIPT};${QBX_WEB_DATA}")
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${QBX_WEB_OUT}/index.html COPYONLY)
+
+# The modern terminal's xterm.js, from web/node_modules (npm ci in web/).
+set(QBX_XTERM ${CMAKE_SOURCE_DIR}/web/node_modules/@xterm/xterm)
+if(NOT EXISTS ${QBX_XTERM}/lib/xterm.js)
+  message(FATAL_ERROR "The web build needs xterm.js: run npm ci in web/ (scripts/web.sh does)")
+endif()
+configure_file(${QBX_XTERM}/lib/xterm.js ${QBX_WEB_OUT}/xterm.js COPYONLY)
+configure_file(${QBX_XTERM}/css/xterm.css ${QBX_WEB_OUT}/xterm.css COPYONLY)

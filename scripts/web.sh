@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The client in a web browser. Set-up (emscripten, Node.js and npm, Chromium
-# for the browser tests, when missing), the native tools that make the web
-# build's data files, the web build into build-web/web/, then the page and
-# its line served by the practice relay on the loopback.
+# for the browser tests, when missing; the page's npm packages), the native
+# tools that make the web build's data files, the web build into
+# build-web/web/, then the page and its line served by the practice relay
+# on the loopback.
 #   scripts/web.sh          build and serve (PORT, default 8080)
 #   scripts/web.sh build    only build
 set -euo pipefail
@@ -12,6 +13,10 @@ cd "$(dirname "$0")/.."
 TOOLS=(emcc:emscripten node:nodejs npm:npm chromium:chromium)
 scripts/install.sh web "${TOOLS[@]}"
 scripts/setup.sh
+
+# The page's own packages (xterm.js), as web/package-lock.json pins them.
+[ web/node_modules/.package-lock.json -nt web/package-lock.json ] ||
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
 
 JOBS=$(scripts/jobs.sh)
 WERROR=${QBX_WERROR:-OFF}

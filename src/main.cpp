@@ -42,9 +42,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillbex: --terminal needs classic or modern, not '%s'\n", opts.terminal.c_str());
         return 2;
     }
-#if !QBX_MODERN_TERMINAL
-    if (opts.terminal == "modern") std::fputs("quillbex: this build has only the classic terminal: it stands in for the modern one\n", stderr);
-#endif
     if (!opts.rest.empty()) {
         std::fprintf(stderr, "quillbex: unknown argument '%s'\n%s", opts.rest.front().c_str(), plat::usageText());
         return 2;

@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
     saving: false,
     saveAgain: false,
     firstFrameMs: 0,  // page time of the first present, for measurements
+    afterPresent: null,  // what lies over the canvas follows the new frame
 
     // Field order of web_host.cpp: type, key, char, mods, x, y, button.
     push: function(type, key, ch, mods, x, y, button) {
@@ -162,6 +163,7 @@ mergeInto(LibraryManager.library, {
         }
       QBX.context.putImageData(QBX.image, 0, 0, x0, y0, w, h);
     }
+    if (QBX.afterPresent) QBX.afterPresent();
   },
 
   qbx_next_event__deps: ['$QBX'],

@@ -27,11 +27,7 @@ plat::Wnd* consoleWnd = nullptr;
 plat::Font* consoleFont = nullptr;
 int charWidth = 0;
 int lineHeight = 0;
-#if QBX_MODERN_TERMINAL
 bool modern = false;
-#else
-constexpr bool modern = false;  // a build without the modern terminal has the classic one only
-#endif
 // The modern terminal's selection: the cell boundary the drag started at.
 bool dragging = false;
 int dragRow = 0, dragColumn = 0;
@@ -45,7 +41,7 @@ constexpr int WheelLines = 5;
 
 VmLayout Layout() {
     const int statusTop = NUM_ROWS * lineHeight + lineHeight / 2;
-    return {Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
+    return {consoleWnd, Margin + LabelColumns * charWidth, Margin, charWidth, lineHeight, Margin, statusTop};
 }
 
 void MeasureFont() {
@@ -63,9 +59,7 @@ void CreateConsole(plat::Wnd* wnd) {
     consoleFont = hfntCourierNew9;
     MeasureFont();
     plat::moveWindow(wnd, 0, 0, WidthInChars * charWidth + Margins, HeightInLines * lineHeight + Margins, true);
-#if QBX_MODERN_TERMINAL
     modern = TerminalInUse() == TerminalMode::Modern;
-#endif
     // Programs on an exec: line learn from TERM what the console understands.
     plat::setExecTerminal(modern ? "xterm" : "vt100");
     VtInit();

@@ -1,7 +1,7 @@
-// The modern terminal: libvterm parses the host's bytes onto its 24 x 80
-// screen; this module keeps the lines that scroll off the top, the view and
-// the selection, follows what the library does not (see below), turns keys
-// and the mouse into what an xterm sends, and draws the cells in the
+// The modern terminal on the desktop: libvterm parses the host's bytes onto
+// its 24 x 80 screen and turns keys and the mouse into what an xterm sends;
+// this module keeps the lines that scroll off the top and the view, follows
+// what the library does not (see below), and draws the cells in the
 // console's font, in xterm's colours.
 #include "link/vtmodern.h"
 
@@ -17,6 +17,8 @@
 #include "link/serial.h"
 #include "link/vmglyph.h"
 #include "link/vtemu.h"
+#include "link/vtkeys.h"
+#include "link/vtview.h"
 #include "platform/window.h"
 
 namespace {
@@ -60,17 +62,6 @@ void ResetFollowed() {
     marginTop = 0;
     leftRightMargins = false;
     x10Mouse = false;
-}
-
-void AppendUtf8(std::string& out, uint32_t ch) {
-    if (ch < 0x80) {
-        out += char(ch);
-        return;
-    }
-    const int tail = ch < 0x800 ? 1 : ch < 0x10000 ? 2 : 3;
-    static const uint8_t lead[] = {0, 0xC0, 0xE0, 0xF0};
-    out += char(lead[tail] | (ch >> (6 * tail)));
-    for (int i = tail - 1; i >= 0; --i) out += char(0x80 | ((ch >> (6 * i)) & 0x3F));
 }
 
 // The library gets only well-formed UTF-8: it shows a broken character for
@@ -651,12 +642,6 @@ void FeedOutsideStrings(const uint8_t* p, const uint8_t* end) {
     while (p < end) p = strings == Strings::Outside ? FeedUpToString(p, end) : SkipString(p, end);
 }
 
-struct CellPos {
-    int row, column;
-};
-bool selecting = false;
-CellPos selectionStart, selectionEnd;
-
 constexpr uint32_t Replacement = 0xFFFD;
 
 // xterm's colours: its sixteen, the 6 x 6 x 6 cube and the 24 greys.
@@ -739,16 +724,6 @@ void BackToLive() {
     VmClearSelection();
 }
 
-bool Before(CellPos a, CellPos b) { return a.row != b.row ? a.row < b.row : a.column < b.column; }
-
-bool Selected(int row, int column) {
-    if (!VmHasSelection()) return false;
-    const CellPos first = Before(selectionEnd, selectionStart) ? selectionEnd : selectionStart;
-    const CellPos last = Before(selectionEnd, selectionStart) ? selectionStart : selectionEnd;
-    const CellPos p{row, column};
-    return !Before(p, first) && Before(p, last);
-}
-
 // --- drawing -------------------------------------------------------------
 
 // xterm's text blink: 600 ms shown, 300 ms hidden, turned by the console's timer.
@@ -807,22 +782,22 @@ void DrawRow(plat::Dc* dc, const Pens& pens, const VmLayout& l, int row) {
     if (VmViewCell(row, 0).line == VmLine::Single) {
         for (int c = 0; c < NUM_COLUMNS; ++c) {
             const int x = l.left + c * l.cellWidth, y = l.top + row * l.lineHeight;
-            DrawCellAt(dc, pens, {x, y, x + l.cellWidth, y + l.lineHeight}, VmViewCell(row, c), Selected(row, c));
+            DrawCellAt(dc, pens, {x, y, x + l.cellWidth, y + l.lineHeight}, VmViewCell(row, c),
+                       VmCellSelected(row, c));
         }
         return;
     }
-    for (int c = 0; c < NUM_COLUMNS / 2; ++c) DrawLargeCell(dc, pens, l, row, c, VmViewCell(row, c), Selected(row, c));
+    for (int c = 0; c < NUM_COLUMNS / 2; ++c)
+        DrawLargeCell(dc, pens, l, row, c, VmViewCell(row, c), VmCellSelected(row, c));
 }
 
-void DrawStatus(plat::Dc* dc, const VmLayout& l) {
-    char status[NUM_COLUMNS + 1];
-    std::memset(status, '-', NUM_COLUMNS);
-    if (viewOffset > 0) {
-        const int n = std::snprintf(status, sizeof status, "Scrolled back %d of %d lines (Shift+PgDn)", viewOffset,
-                                    scrollbackCount);
-        status[n] = '-';
-    }
-    plat::textOut(dc, l.statusLeft, l.statusTop, status, NUM_COLUMNS);
+VTermKey LibraryKey(TermKey k) {
+    static const VTermKey Keys[] = {
+        VTERM_KEY_NONE, VTERM_KEY_UP,     VTERM_KEY_DOWN,     VTERM_KEY_LEFT, VTERM_KEY_RIGHT,
+        VTERM_KEY_HOME, VTERM_KEY_END,    VTERM_KEY_PAGEUP,   VTERM_KEY_PAGEDOWN, VTERM_KEY_INS, VTERM_KEY_DEL,
+    };
+    if (k >= TermKey::F1) return VTermKey(VTERM_KEY_FUNCTION(int(k) - int(TermKey::F1) + 1));
+    return Keys[int(k)];
 }
 
 bool AnyLargeRow() {
@@ -867,7 +842,7 @@ void VmInit() {
     scrollbackCount = 0;
     newest = -1;
     viewOffset = 0;
-    selecting = false;
+    VmClearSelection();
     libraryMouse = VTERM_PROP_MOUSE_NONE;
     screenReversed = false;
     ResetFollowed();
@@ -902,7 +877,7 @@ void VmRedraw(plat::Dc* dc, plat::Font* font, const VmLayout& layout) {
     }
     plat::setTextColor(dc, ink);
     plat::setBkMode(dc, mode);
-    DrawStatus(dc, layout);
+    VmDrawStatus(dc, layout);
     PlaceCaret(layout);
     plat::selectFont(dc, previous);
 }
@@ -922,36 +897,17 @@ void VmChar(uint8_t code) {
 }
 
 bool VmKey(uint16_t key, bool shift, bool ctrl) {
-    VTermKey k = VTERM_KEY_NONE;
-    switch (key) {
-    case plat::KeyUp: k = VTERM_KEY_UP; break;
-    case plat::KeyDown: k = VTERM_KEY_DOWN; break;
-    case plat::KeyLeft: k = VTERM_KEY_LEFT; break;
-    case plat::KeyRight: k = VTERM_KEY_RIGHT; break;
-    case plat::KeyHome: k = VTERM_KEY_HOME; break;
-    case plat::KeyEnd: k = VTERM_KEY_END; break;
-    case plat::KeyPageUp: k = VTERM_KEY_PAGEUP; break;
-    case plat::KeyPageDown: k = VTERM_KEY_PAGEDOWN; break;
-    case plat::KeyInsert: k = VTERM_KEY_INS; break;
-    case plat::KeyDelete: k = VTERM_KEY_DEL; break;
-    default:
-        if (key >= plat::KeyF1 && key < plat::KeyF1 + 12) k = VTermKey(VTERM_KEY_FUNCTION(key - plat::KeyF1 + 1));
-        break;
-    }
-    if (k == VTERM_KEY_NONE || !vt) return false;
+    const TermKey k = TermKeyOf(key);
+    if (k == TermKey::None || !vt) return false;
     BackToLive();
-    vterm_keyboard_key(vt, k, VTermModifier((shift ? VTERM_MOD_SHIFT : 0) | (ctrl ? VTERM_MOD_CTRL : 0)));
+    vterm_keyboard_key(vt, LibraryKey(k), VTermModifier((shift ? VTERM_MOD_SHIFT : 0) | (ctrl ? VTERM_MOD_CTRL : 0)));
     return true;
 }
 
 void VmPaste(const std::string& text) {
     if (!vt || text.empty()) return;
     BackToLive();
-    std::string typed;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        typed += text[i] == '\n' ? '\r' : text[i];
-    }
+    const std::string typed = PastedKeystrokes(text);
     vterm_keyboard_start_paste(vt);
     SendToHost(typed.data(), typed.size(), nullptr);
     vterm_keyboard_end_paste(vt);
@@ -988,38 +944,6 @@ void VmScrollView(int lines) {
 int VmViewOffset() { return viewOffset; }
 
 int VmScrollbackCount() { return scrollbackCount; }
-
-void VmSelect(int fromRow, int fromColumn, int toRow, int toColumn) {
-    selecting = true;
-    selectionStart = {std::clamp(fromRow, 0, NUM_ROWS - 1), std::clamp(fromColumn, 0, int(NUM_COLUMNS))};
-    selectionEnd = {std::clamp(toRow, 0, NUM_ROWS - 1), std::clamp(toColumn, 0, int(NUM_COLUMNS))};
-}
-
-void VmClearSelection() { selecting = false; }
-
-bool VmHasSelection() {
-    return selecting && (selectionStart.row != selectionEnd.row || selectionStart.column != selectionEnd.column);
-}
-
-std::string VmSelectedText() {
-    std::string text;
-    bool firstRow = true;
-    for (int r = 0; r < NUM_ROWS; ++r) {
-        std::string line;
-        bool any = false;
-        for (int c = 0; c < NUM_COLUMNS; ++c) {
-            if (!Selected(r, c)) continue;
-            any = true;
-            AppendUtf8(line, VmViewCell(r, c).ch);
-        }
-        if (!any) continue;
-        if (!firstRow) text += '\n';
-        firstRow = false;
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line;
-    }
-    return text;
-}
 
 VmCell VmViewCell(int row, int column) {
     if (row < viewOffset) return ScrollbackLine(viewOffset - row, column);

@@ -1,18 +1,21 @@
-// The modern terminal: a 24 x 80 xterm-like screen on libvterm, with a
-// scrollback, mouse reports and a mouse selection, paste, drawn in the
-// console's layout.
+// The modern terminal: a 24 x 80 xterm-like screen with a scrollback, mouse
+// reports and a mouse selection, paste, in the console's layout. On the
+// desktop it stands on libvterm and draws into the console (vtmodern.cpp);
+// in the browser on xterm.js, over the console window (vtmodern_web.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "platform/draw.h"
 #include "platform/font.h"
+#include "platform/window.h"
 
 constexpr int VM_SCROLLBACK_LINES = 1000;
 
 // Where the console puts the screen: the top left of the first cell, the
 // cell size, and the top left of the status line.
 struct VmLayout {
+    plat::Wnd* window;  // the console, for a terminal that places itself over it
     int left, top;
     int cellWidth, lineHeight;
     int statusLeft, statusTop;

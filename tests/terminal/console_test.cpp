@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "link/console.h"
 #include "link/serial.h"
 #include "link/vtemu.h"
+#include "link/vtkeys.h"
 #include "link/vtmodern.h"
 #include "platform/comm.h"
 #include "platform/host.h"
@@ -422,6 +424,29 @@ TEST_F(ModernConsole, KeysSendWhatAnXtermSends) {
     terminalOptions.backspace = 0x08;
     KeyWith(plat::KeyBack, false, false);
     EXPECT_EQ(Sent(1), "\x08");
+}
+
+// The browser's terminal sends these keys from a table of its own: the
+// library agrees on every key, modifier and cursor mode.
+TEST_F(ModernConsole, KeyTableSendsWhatTheLibrarySends) {
+    std::vector<uint16_t> keys = {plat::KeyUp,     plat::KeyDown,     plat::KeyLeft,   plat::KeyRight,
+                                  plat::KeyHome,   plat::KeyEnd,      plat::KeyPageUp, plat::KeyPageDown,
+                                  plat::KeyInsert, plat::KeyDelete};
+    for (int f = 0; f < 12; ++f) keys.push_back(uint16_t(plat::KeyF1 + f));
+    for (const bool application : {false, true}) {
+        Insert(application ? "\x1b[?1h" : "\x1b[?1l");
+        for (const uint16_t key : keys)
+            for (const int mods : {0, 1, 2, 3}) {
+                const bool shift = mods & 1, ctrl = mods & 2;
+                const std::string want = XtermKeyBytes(TermKeyOf(key), shift, ctrl, application);
+                ASSERT_FALSE(want.empty()) << "key " << key;
+                ASSERT_TRUE(VmKey(key, shift, ctrl));
+                EXPECT_EQ(Sent(want.size()), want) << "key " << key << " shift " << shift << " ctrl " << ctrl
+                                                   << " application " << application;
+            }
+    }
+    EXPECT_TRUE(line_.drain(100).empty());
+    EXPECT_EQ(TermKeyOf(plat::KeyReturn), TermKey::None);
 }
 
 TEST_F(ModernConsole, ScrollbackKeepsAThousandLinesAndInputReturnsToTheScreen) {

@@ -22,12 +22,14 @@ test.after(async () => {
   server?.relay.kill();
 });
 
+// The page is to have the classic terminal, whose text is on the canvas.
+const Classic = '?terminal=classic';
 
 test('the page dials, logs in, starts the relay and plays', async () => {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.url);
+  await page.goto(server.url + Classic);
   await enter(page);
   assert.strictEqual(await page.title(), "You're In!");
   await joinKlingon(page);
@@ -44,7 +46,7 @@ test('the end of the line brings the terminal back', async () => {
   const own = await startRelay();
   const page = await browser.newPage();
   try {
-    await page.goto(own.url);
+    await page.goto(own.url + Classic);
     await enter(page);
     own.relay.kill();
     await until(page, 'the terminal after the line closed', (s) => count(s, Console, white) > area(Console) / 2);
