@@ -220,7 +220,22 @@ async function untilSame(page, what, want, masks = [], ms = 15000) {
   }
 }
 
+// One relay and one browser for a whole test file: the returned object's
+// server and browser are there from the first test on.
+function servedPage(test) {
+  const shared = {};
+  test.before(async () => {
+    shared.server = await startRelay();
+    shared.browser = await launchBrowser();
+  });
+  test.after(async () => {
+    await shared.browser?.close();
+    shared.server?.relay.kill();
+  });
+  return shared;
+}
+
 module.exports = {
-  startRelay, launchBrowser, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, untilSame,
+  startRelay, launchBrowser, servedPage, screen, count, until, pagePoint, startDesktop, runDesktop, readPng, untilSame,
   Console, RaceBoxes, white, area, raceColours, inPlay, logIn, enter, joinKlingon,
 };

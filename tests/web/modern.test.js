@@ -4,20 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startRelay, launchBrowser, screen, count, pagePoint } = require('./harness');
+const { servedPage, screen, count, pagePoint } = require('./harness');
 
 const white = (r, g, b) => r === 255 && g === 255 && b === 255;
 const dark = (r, g, b) => r + g + b < 384;
 
-let server, browser;
-test.before(async () => {
-  server = await startRelay();
-  browser = await launchBrowser();
-});
-test.after(async () => {
-  await browser?.close();
-  server?.relay.kill();
-});
+const shared = servedPage(test);
 
 // Waits (bounded) until fn(arg) holds in the page.
 async function until(page, what, fn, arg, ms = 10000) {
@@ -90,9 +82,9 @@ async function cellsOf(page) {
 
 test('the terminal lies on the console window\'s cells at every scale', async () => {
   for (const scale of [1, 2, 3]) {
-    const page = await browser.newPage();
+    const page = await shared.browser.newPage();
     try {
-      await page.goto(server.url + '?scale=' + scale);
+      await page.goto(shared.server.url + '?scale=' + scale);
       const { o, cell, clientLeft, clientTop } = await cellsOf(page);
       const near = (a, b) => Math.abs(a - b) < 0.05;
       assert.ok(near(cell.w, Math.round(cell.w)) && near(cell.h, Math.round(cell.h)) && cell.w >= 5 && cell.h >= 8,
@@ -124,12 +116,12 @@ async function cellPoint(page, o, cell, row, column) {
 }
 
 test('log in, type, keys, selection, paste and scrollback on xterm.js; hidden under a menu, a dialog and the entry window', async () => {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
     await page.addInitScript(recordSent);
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     const { o, cell, clientTop } = await cellsOf(page);
     await page.keyboard.press('Alt+d');
     await shows(page, 'login: ');

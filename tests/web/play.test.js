@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startRelay, launchBrowser, screen, count, until, pagePoint, runDesktop,
+  startRelay, servedPage, screen, count, until, pagePoint, runDesktop,
   Console, white, area, enter, joinKlingon,
 } = require('./harness');
 
@@ -12,24 +12,16 @@ const Galactic = [376, 20, 625, 268];
 const WarpBar = [440, 326, 530, 332];
 const lit = (r, g, b) => r || g || b;
 
-let server, browser;
-test.before(async () => {
-  server = await startRelay();
-  browser = await launchBrowser();
-});
-test.after(async () => {
-  await browser?.close();
-  server?.relay.kill();
-});
+const shared = servedPage(test);
 
 // The page is to have the classic terminal, whose text is on the canvas.
 const Classic = '?terminal=classic';
 
 test('the page dials, logs in, starts the relay and plays', async () => {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.url + Classic);
+  await page.goto(shared.server.url + Classic);
   await enter(page);
   assert.strictEqual(await page.title(), "You're In!");
   await joinKlingon(page);
@@ -44,7 +36,7 @@ test('the page dials, logs in, starts the relay and plays', async () => {
 
 test('the end of the line brings the terminal back', async () => {
   const own = await startRelay();
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   try {
     await page.goto(own.url + Classic);
     await enter(page);
@@ -80,7 +72,7 @@ const Magenta = 3;
 // Klingon's colour becomes magenta and is saved; after a reload the program
 // starts from that file again: what it saves then has the colour.
 test('options saved with Save As come back after a reload', async () => {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   const saved = (name) => page.evaluate((file) => Array.from(FS.readFile(file)), `${Saved}/${name}`);
   const type = async (text) => {
     await page.keyboard.type(text);
@@ -95,7 +87,7 @@ test('options saved with Save As come back after a reload', async () => {
     });
     await page.waitForFunction((file) => FS.analyzePath(file).exists && !QBX.saving, `${Saved}/${name}`, { timeout: 10000 });
   };
-  await page.goto(server.url);
+  await page.goto(shared.server.url);
   await until(page, 'the terminal', (s) => count(s, Console, white) > area(Console) / 2);
   await dialog(page, Menu.preference, 2, async () => {  // Color ...
     // Tab goes through the controls in order: Klingon, then the colour Magenta.
@@ -127,11 +119,11 @@ const BadOptions = [
 ];
 
 test('a bad option from the address shows on the page what the command line says', async () => {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   for (const [query, args] of BadOptions) {
     const desktop = await runDesktop(args);
     assert.strictEqual(desktop.code, 2, args.join(' '));
-    await page.goto(`${server.url}?${query}`);
+    await page.goto(`${shared.server.url}?${query}`);
     const first = desktop.stderr.split('\n')[0];
     await page.waitForFunction((text) => document.getElementById('messages').textContent.includes(text), first,
       { timeout: 10000 });
