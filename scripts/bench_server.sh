@@ -12,16 +12,9 @@ build=${BUILD:-build}
 cmake --build "$build" -j "$(scripts/jobs.sh)" --target elxsim elxcrowd >/dev/null
 
 log=$(mktemp)
-"$build/bin/elxsim" --listen 127.0.0.1:0 --bots 20 --max-players "$players" 2>"$log" &
-server=$!
-trap 'kill $server 2>/dev/null || true; rm -f "$log"' EXIT
-port=
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the server did not start"; cat "$log"; exit 1; }
+trap 'kill ${server:-} 2>/dev/null || true; rm -f "$log"' EXIT
+source scripts/listen_relay.sh
+listen_relay "$build" "$log" --bots 20 --max-players "$players"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 ticks0=$(cpu_ticks)

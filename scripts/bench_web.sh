@@ -14,16 +14,9 @@ cmake --build "$build" -j "$(scripts/jobs.sh)" --target elxsim >/dev/null
 dir=$(mktemp -d)
 log="$dir.log"
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$dir/page.wasm"
-"$build/bin/elxsim" --listen 127.0.0.1:0 --web "$dir" 2>"$log" &
-server=$!
-trap 'kill $server 2>/dev/null || true; rm -rf "$dir" "$log"' EXIT
-port=
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the server did not start"; cat "$log"; exit 1; }
+trap 'kill ${server:-} 2>/dev/null || true; rm -rf "$dir" "$log"' EXIT
+source scripts/listen_relay.sh
+listen_relay "$build" "$log" --web "$dir"
 
 for _ in $(seq "$rounds"); do
   curl -sf -o /dev/null -w '%{time_total} %{size_download}\n' "http://127.0.0.1:$port/page.wasm"

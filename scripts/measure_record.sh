@@ -13,13 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work
 
-cat > "$work/play.txt" <<'SCRIPT'
-500 alt d
-1500 text pilot
-1600 char \r
-2000 text secret
-2100 char \r
-2700 alt n
+{ cat scripts/sessions/to_entry.txt; cat <<'SCRIPT'; } > "$work/play.txt"
 4400 move 200 350
 4500 char c
 6000 move 188 206

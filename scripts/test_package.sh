@@ -58,13 +58,7 @@ done
 # plain PATH) and with the build tree's, side by side; only the entry
 # window's countdown, which goes by the clock, may differ.
 cmake --build "$BUILD" --target quillbex elxsim shipdll >/dev/null
-cat > "$work/entry.txt" <<SCRIPT
-500 alt d
-1500 text pilot
-1600 char \r
-2000 text secret
-2100 char \r
-2700 alt n
+{ cat scripts/sessions/to_entry.txt; cat <<SCRIPT; } > "$work/entry.txt"
 4400 shot entry.png
 4500 quit
 SCRIPT
