@@ -28,7 +28,7 @@ FaceSource* chosenSource = nullptr;
 
 FaceSource& programFaces() {
 #if QBX_BAKED_FONTS
-    static const std::unique_ptr<FaceSource> baked = loadBakedFaces(programDir() + "/" + BakedFontFile);
+    static const std::unique_ptr<FaceSource> baked = loadBakedFaces(dataPath(BakedFontFile));
     return *baked;
 #else
     return freetypeFaces();
