@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl_pictures.h"
 #include "hosts/x_display.h"
 #include "platform/window.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int BeepHz = 880;
 constexpr int BeepMs = 120;
 constexpr int AudioRate = 22050;
+constexpr int16_t BeepLevel = 3000;  // a tenth of full scale
 constexpr uint32_t PumpEveryMs = 2;
 
 int msUntil(uint32_t now, uint32_t deadline) {
@@ -232,12 +234,6 @@ void watchDisplay() {
     if (driver && std::strcmp(driver, "x11") == 0) watchXDisplay();
 }
 
-uint8_t reverseBits(uint8_t b) {
-    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
 }  // namespace
 
 struct SdlHost::Impl {
@@ -387,9 +383,10 @@ struct SdlHost::Impl {
             audioFailed = audio == 0;
         }
         if (!audio) return;  // no sound device: the beep is silent
+        // A square wave; its half periods, in whole samples, differ by one
+        // here and there so that the pitch comes out right on average.
         std::vector<int16_t> wave(AudioRate * BeepMs / 1000);
-        int half = AudioRate / BeepHz / 2;
-        for (size_t i = 0; i < wave.size(); ++i) wave[i] = (i / size_t(half)) % 2 ? 3000 : -3000;
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = int16_t((i * 2 * BeepHz / AudioRate) % 2 ? -BeepLevel : BeepLevel);
         SDL_ClearQueuedAudio(audio);
         SDL_QueueAudio(audio, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
         SDL_PauseAudioDevice(audio, 0);
@@ -583,18 +580,8 @@ void SdlHost::setCursor(const CursorImage* c) {
     }
     for (auto& known : h.cursors)
         if (known.first == c) return SDL_SetCursor(known.second);
-    // SDL wants rows of whole bytes, most significant bit first; the padding stays transparent.
-    int rowBytes = (c->width + 7) / 8;
-    std::vector<uint8_t> data(size_t(rowBytes * c->height)), mask(data.size());
-    for (int y = 0; y < c->height; ++y)
-        for (int x = 0; x < rowBytes; ++x) {
-            size_t i = size_t(y * rowBytes + x);
-            int used = std::min(8, c->width - x * 8);
-            uint8_t keep = uint8_t(0xFF << (8 - used));
-            data[i] = reverseBits(c->bits[i]) & keep;
-            mask[i] = (c->mask ? reverseBits(c->mask[i]) : 0xFF) & keep;
-        }
-    SDL_Cursor* made = SDL_CreateCursor(data.data(), mask.data(), rowBytes * 8, c->height, c->hotX, c->hotY);
+    const CursorBytes bytes = cursorBytes(*c);
+    SDL_Cursor* made = SDL_CreateCursor(bytes.data.data(), bytes.mask.data(), bytes.width, c->height, c->hotX, c->hotY);
     if (!made) return;
     h.cursors.emplace_back(c, made);
     SDL_SetCursor(made);
@@ -602,16 +589,10 @@ void SdlHost::setCursor(const CursorImage* c) {
 
 void SdlHost::setIcon(int width, int height, const uint8_t* bits) {
     if (!bits || width <= 0 || height <= 0) return;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<uint32_t> pixels = iconPixels(width, height, bits);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
-    int rowBytes = (width + 7) / 8;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
-        for (int x = 0; x < width; ++x) {
-            bool black = bits[y * rowBytes + x / 8] & (1 << (x % 8));
-            row[x] = black ? 0xFF000000 : 0xFFFFFFFF;
-        }
-    }
     SDL_SetWindowIcon(impl_->window, icon);
     SDL_FreeSurface(icon);
 }

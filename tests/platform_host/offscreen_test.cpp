@@ -1,14 +1,21 @@
 // The SDL host where there is no X display (SDL's offscreen driver): a thread
 // watches the ports; input already waiting is handed out without a wait,
 // typed text in Latin-1, keys with their modifiers; an exposed window is
-// drawn again, a small one centred on the screen.
+// drawn again, a small one centred on the screen; a beep is heard through
+// SDL's disk audio driver, which writes the samples played to a file.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl_host.h"
 #include "platform/window.h"
@@ -35,6 +42,23 @@ struct Offscreen : ::testing::Test {
     }
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
 };
+
+std::vector<int16_t> samplesIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The sound between the device's silences, once a buffer of silence follows it.
+std::vector<int16_t> toneIn(const std::vector<int16_t>& samples) {
+    auto sounding = [](int16_t s) { return s != 0; };
+    auto first = std::find_if(samples.begin(), samples.end(), sounding);
+    auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+    if (first == samples.end() || samples.end() - last < 512) return {};
+    return std::vector<int16_t>(first, last);
+}
 
 TEST_F(Offscreen, AReadablePortEndsTheWaitAndWaitingInputComesAtOnceInLatin1) {
     int port[2];
@@ -107,6 +131,42 @@ TEST_F(Offscreen, AnExposedWindowIsDrawnAgain) {
     push(e);
     host->pollEvent(ev);
     EXPECT_EQ(shown(), 0xFF8000u);
+}
+
+// The device plays mono 16-bit samples at the rate the host asks for, 22050 a second.
+TEST_F(Offscreen, ABeepIsAShortSquareWaveOf880Hz) {
+    std::string file = (std::filesystem::temp_directory_path() / "qbx_beep_XXXXXX").string();
+    const int fd = mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);  // a buffer a millisecond: a busy machine still plays it all in time
+    host->beep();
+    std::vector<int16_t> tone;
+    for (uint32_t start = host->nowMs(); tone.empty() && host->nowMs() - start < 5000;) {
+        host->wait(nullptr, 0, host->nowMs() + 20);
+        while (host->pollEvent(ev)) {
+        }
+        tone = toneIn(samplesIn(file));
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::remove(file.c_str());
+    ASSERT_FALSE(tone.empty()) << "no beep heard";
+
+    EXPECT_EQ(tone.size(), 22050u * 120 / 1000);  // 120 ms
+    // Full level from the first sample to the last, as much above zero as below.
+    const int level = std::abs(tone[0]);
+    EXPECT_GE(level, 1000);
+    EXPECT_LE(level, 8000);
+    EXPECT_EQ(std::count_if(tone.begin(), tone.end(), [&](int16_t s) { return std::abs(s) != level; }), 0);
+    // The pitch, from the number of half periods heard.
+    int halves = 1;
+    for (size_t i = 1; i < tone.size(); ++i) halves += (tone[i] > 0) != (tone[i - 1] > 0);
+    const double hz = halves / 2.0 / (double(tone.size()) / 22050);
+    EXPECT_NEAR(hz, 880, 880 * 0.01);
 }
 
 TEST_F(Offscreen, AWindowSmallerThanTheScreenShowsItsMiddle) {
