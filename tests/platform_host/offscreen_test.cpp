@@ -47,7 +47,7 @@ std::vector<int16_t> samplesIn(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
@@ -111,6 +111,105 @@ TEST_F(Offscreen, KeysCarryTheirModifiers) {
         EXPECT_EQ(ev.ctrl, mod == KMOD_LCTRL) << mod;
         EXPECT_EQ(ev.alt, mod == KMOD_RALT) << mod;
         EXPECT_EQ(ev.shift, mod == KMOD_LSHIFT) << mod;
+    }
+}
+
+// The ends of the letter, digit and function key ranges, the second key of
+// each pair, and a key the program has no code for.
+TEST_F(Offscreen, KeysReachTheProgramAsItsOwnCodes) {
+    const struct {
+        SDL_Keycode sym;
+        uint16_t key;
+    } cases[] = {
+        {SDLK_a, 'A'},           {SDLK_z, 'Z'},          {SDLK_0, '0'},          {SDLK_9, '9'},
+        {SDLK_F1, KeyF1},        {SDLK_F12, KeyF1 + 11}, {SDLK_KP_ENTER, KeyReturn}, {SDLK_RSHIFT, KeyShift},
+        {SDLK_RCTRL, KeyControl}, {SDLK_RALT, KeyAlt},   {SDLK_PAGEDOWN, KeyPageDown}, {SDLK_LEFT, KeyLeft},
+        {SDLK_F13, 0},
+    };
+    for (const auto& c : cases) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = c.sym;
+            push(e);
+        }
+        std::vector<HostEvent> got;
+        while (host->pollEvent(ev)) got.push_back(ev);
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        if (!c.key) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].type, HostEvent::KeyDown);
+        EXPECT_EQ(got[1].type, HostEvent::KeyUp);
+        EXPECT_EQ(got[0].key, c.key);
+        EXPECT_EQ(got[1].key, c.key);
+    }
+}
+
+// At scale 2, the screen 10 window pixels in from each edge: the pointer's
+// place, the three buttons, the wheel either way round and the letterbox
+// left of the screen.
+TEST_F(Offscreen, TheMouseInAWindowAtScaleTwo) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 2 * ScreenWidth + 20, 2 * ScreenHeight + 20);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    push(resized);
+    while (host->pollEvent(ev)) {
+    }
+
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 10 + 2 * 100 + 1;
+    move.motion.y = 10 + 2 * 50;
+    push(move);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    push(wheel);
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    push(wheel);
+    wheel.wheel.y = 0;  // sideways only
+    wheel.wheel.x = 1;
+    push(wheel);
+    // Each button on its own row, so that one taken for another shows.
+    int row = 0;
+    for (Uint8 button : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_LEFT}) {
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = button;
+        down.button.x = 10 - 1;
+        down.button.y = 10 + 2 * row++;
+        push(down);
+    }
+
+    struct Seen {
+        HostEvent::Type type;
+        int x, y, button, wheel;
+    };
+    std::vector<Seen> seen;
+    while (host->pollEvent(ev)) seen.push_back({ev.type, ev.x, ev.y, ev.button, ev.wheel});
+    const std::vector<Seen> want = {
+        {HostEvent::MouseMove, 100, 50, 0, 0},
+        {HostEvent::Wheel, 100, 50, 0, 1},
+        {HostEvent::Wheel, 100, 50, 0, -2},
+        {HostEvent::MouseDown, -1, 0, 1, 0},
+        {HostEvent::MouseDown, -1, 1, 2, 0},
+        {HostEvent::MouseDown, -1, 3, 0, 0},
+    };
+    ASSERT_EQ(seen.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].type, want[i].type);
+        EXPECT_EQ(seen[i].x, want[i].x);
+        EXPECT_EQ(seen[i].y, want[i].y);
+        EXPECT_EQ(seen[i].button, want[i].button);
+        EXPECT_EQ(seen[i].wheel, want[i].wheel);
     }
 }
 
