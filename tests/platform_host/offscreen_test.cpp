@@ -90,12 +90,13 @@ TEST_F(Offscreen, AReadablePortEndsTheWaitAndWaitingInputComesAtOnceInLatin1) {
 
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
-    std::strcpy(text.text.text, "\xC3\xA9\xD1\x91\xE2\x82\xACx");  // e acute, Cyrillic yo, euro sign, x
+    // e acute, Cyrillic yo, euro sign, then the ends of printable ASCII and two control characters
+    std::strcpy(text.text.text, "\xC3\xA9\xD1\x91\xE2\x82\xAC x~\x7F\t");
     push(text);
     std::string typed;
     while (host->pollEvent(ev))
         if (ev.type == HostEvent::Text) typed += ev.ch;
-    EXPECT_EQ(typed, "\xE9x");
+    EXPECT_EQ(typed, "\xE9 x~");
 }
 
 TEST_F(Offscreen, KeysCarryTheirModifiers) {
@@ -233,29 +234,40 @@ TEST_F(Offscreen, AnExposedWindowIsDrawnAgain) {
 }
 
 // The device plays mono 16-bit samples at the rate the host asks for, 22050 a second.
-TEST_F(Offscreen, ABeepIsAShortSquareWaveOf880Hz) {
-    std::string file = (std::filesystem::temp_directory_path() / "qbx_beep_XXXXXX").string();
-    const int fd = mkstemp(file.data());
-    ASSERT_GE(fd, 0);
-    close(fd);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);  // a buffer a millisecond: a busy machine still plays it all in time
-    host->beep();
-    std::vector<int16_t> tone;
-    for (uint32_t start = host->nowMs(); tone.empty() && host->nowMs() - start < 5000;) {
-        host->wait(nullptr, 0, host->nowMs() + 20);
-        while (host->pollEvent(ev)) {
+constexpr size_t BeepSamples = 22050 * 120 / 1000;  // 120 ms
+
+struct Beeping : Offscreen {
+    // What the sound device played for beeps asked for one right after another.
+    std::vector<int16_t> heard(int beeps) {
+        std::string file = (std::filesystem::temp_directory_path() / "qbx_beep_XXXXXX").string();
+        const int fd = mkstemp(file.data());
+        if (fd < 0) return {};
+        close(fd);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        // A buffer every 5 ms: a busy machine still plays a beep whole before the host closes the device.
+        setenv("SDL_DISKAUDIODELAY", "5", 1);
+        for (int i = 0; i < beeps; ++i) host->beep();
+        std::vector<int16_t> tone;
+        for (uint32_t start = host->nowMs(); tone.empty() && host->nowMs() - start < 5000;) {
+            host->wait(nullptr, 0, host->nowMs() + 20);
+            while (host->pollEvent(ev)) {
+            }
+            tone = toneIn(samplesIn(file));
         }
-        tone = toneIn(samplesIn(file));
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+        std::remove(file.c_str());
+        return tone;
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
-    std::remove(file.c_str());
+};
+
+TEST_F(Beeping, ABeepIsAShortSquareWaveOf880Hz) {
+    const std::vector<int16_t> tone = heard(1);
     ASSERT_FALSE(tone.empty()) << "no beep heard";
 
-    EXPECT_EQ(tone.size(), 22050u * 120 / 1000);  // 120 ms
+    EXPECT_EQ(tone.size(), BeepSamples);
     // Full level from the first sample to the last, as much above zero as below.
     const int level = std::abs(tone[0]);
     EXPECT_GE(level, 1000);
@@ -266,6 +278,15 @@ TEST_F(Offscreen, ABeepIsAShortSquareWaveOf880Hz) {
     for (size_t i = 1; i < tone.size(); ++i) halves += (tone[i] > 0) != (tone[i - 1] > 0);
     const double hz = halves / 2.0 / (double(tone.size()) / 22050);
     EXPECT_NEAR(hz, 880, 880 * 0.01);
+}
+
+// Each beep starts the sound again: held down past the end of a line, a key
+// beeps while it repeats and no longer.
+TEST_F(Beeping, BeepsInQuickSuccessionDoNotPileUp) {
+    const std::vector<int16_t> tone = heard(3);
+    ASSERT_FALSE(tone.empty()) << "no beep heard";
+    EXPECT_GE(tone.size(), BeepSamples);
+    EXPECT_LT(tone.size(), 2 * BeepSamples);
 }
 
 TEST_F(Offscreen, AWindowSmallerThanTheScreenShowsItsMiddle) {
