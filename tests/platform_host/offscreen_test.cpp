@@ -99,6 +99,25 @@ TEST_F(Offscreen, AReadablePortEndsTheWaitAndWaitingInputComesAtOnceInLatin1) {
     EXPECT_EQ(typed, "\xE9 x~");
 }
 
+// A deadline that has come, or passed, ends the wait at once though nothing else is due.
+TEST_F(Offscreen, AWaitForADeadlineAlreadyDueReturnsAtOnce) {
+    // Should the wait not end by itself, this event ends it.
+    auto wake = [](Uint32, void*) -> Uint32 {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+        return 3000;
+    };
+    SDL_TimerID rescue = SDL_AddTimer(3000, wake, nullptr);
+    ASSERT_NE(rescue, 0) << SDL_GetError();
+    for (uint32_t ago : {0u, 5u}) {
+        const uint32_t start = host->nowMs();
+        host->wait(nullptr, 0, start - ago);
+        EXPECT_LT(host->nowMs() - start, 1000u) << ago;
+    }
+    SDL_RemoveTimer(rescue);
+}
+
 TEST_F(Offscreen, KeysCarryTheirModifiers) {
     const Uint16 mods[] = {KMOD_LCTRL, KMOD_RALT, KMOD_LSHIFT, KMOD_NONE};
     for (Uint16 mod : mods) {
@@ -149,13 +168,13 @@ TEST_F(Offscreen, KeysReachTheProgramAsItsOwnCodes) {
     }
 }
 
-// At scale 2, the screen 10 window pixels in from each edge: the pointer's
-// place, the three buttons, the wheel either way round and the letterbox
-// left of the screen.
+// A window wide enough for scale 3 but only tall enough for 2: the screen at
+// scale 2, centred, its corner at (340, 10). The pointer's place, the three
+// buttons, the wheel either way round and the letterbox left of the screen.
 TEST_F(Offscreen, TheMouseInAWindowAtScaleTwo) {
     SDL_Window* window = SDL_GetWindowFromID(1);
     ASSERT_NE(window, nullptr);
-    SDL_SetWindowSize(window, 2 * ScreenWidth + 20, 2 * ScreenHeight + 20);
+    SDL_SetWindowSize(window, 3 * ScreenWidth + 40, 2 * ScreenHeight + 20);
     SDL_Event resized{};
     resized.type = SDL_WINDOWEVENT;
     resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
@@ -165,7 +184,7 @@ TEST_F(Offscreen, TheMouseInAWindowAtScaleTwo) {
 
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
-    move.motion.x = 10 + 2 * 100 + 1;
+    move.motion.x = 340 + 2 * 100 + 1;
     move.motion.y = 10 + 2 * 50;
     push(move);
     SDL_Event wheel{};
@@ -184,7 +203,7 @@ TEST_F(Offscreen, TheMouseInAWindowAtScaleTwo) {
         SDL_Event down{};
         down.type = SDL_MOUSEBUTTONDOWN;
         down.button.button = button;
-        down.button.x = 10 - 1;
+        down.button.x = 340 - 1;
         down.button.y = 10 + 2 * row++;
         push(down);
     }
