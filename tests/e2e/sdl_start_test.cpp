@@ -66,30 +66,46 @@ TEST(SdlProgram, StartsInAWindowAndAltEEndsIt) {
     std::filesystem::remove_all(configHome);
 }
 
-// A scale larger than the display allows is brought down to the largest
-// that fits, and the program says so.
-TEST(SdlProgram, ATooLargeScaleIsClampedToTheDisplay) {
-    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup.sh";
+// Without a scale the window is maximised at the largest scale that fits the
+// display; a larger scale asked for is brought down to that one, and the
+// program says so.
+TEST(SdlProgram, TheWindowTakesTheLargestScaleThatFitsTheDisplay) {
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xprop"))
+        GTEST_SKIP() << "Xvfb, xdotool and xprop come with scripts/setup.sh";
+    const struct {
+        const char* scale;
+        bool maximised;
+        const char* said;
+    } cases[] = {
+        {"", true, ""},
+        {"--scale 16", false, "quillbex: --scale 16 does not fit the display (1600 x 1200): the window is at 2\n"},
+    };
     Xvfb x("1600x1200");
     ASSERT_TRUE(x.ok());
-    char dir[] = "/tmp/qbxsdlscaleXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    PtyPair line;
-    ASSERT_TRUE(line.ok());
-    line.holdSlave();
-    const std::string err = std::string(dir) + "/stderr";
-    pid_t program = spawn({"/bin/sh", "-c", "exec \"$0\" --scale 16 --quit-after 4000 --port \"$1\" 2>\"$2\"",
-                           QBX_BIN_DIR "/quillbex", "COM2=" + line.slavePath(), err},
-                          {"DISPLAY=" + x.display(), std::string("XDG_CONFIG_HOME=") + dir});
-    ASSERT_GT(program, 0);
-    std::string wid = run(x.display(), "timeout 20 xdotool search --sync --name '^Quillbex$'");
-    ASSERT_FALSE(wid.empty()) << "no window came up";
-    EXPECT_NE(run(x.display(), "xdotool getwindowgeometry " + wid).find("Geometry: 1280x960"), std::string::npos);
-    int status = -1;
-    EXPECT_TRUE(reap(program, 10000, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(readAll(err), "quillbex: --scale 16 does not fit the display (1600 x 1200): the window is at 2\n");
-    std::filesystem::remove_all(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        char dir[] = "/tmp/qbxsdlscaleXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        PtyPair line;
+        ASSERT_TRUE(line.ok());
+        line.holdSlave();
+        const std::string err = std::string(dir) + "/stderr";
+        pid_t program = spawn({"/bin/sh", "-c", "exec \"$0\" $3 --quit-after 4000 --port \"$1\" 2>\"$2\"",
+                               QBX_BIN_DIR "/quillbex", "COM2=" + line.slavePath(), err, c.scale},
+                              {"DISPLAY=" + x.display(), std::string("XDG_CONFIG_HOME=") + dir});
+        ASSERT_GT(program, 0);
+        std::string wid = run(x.display(), "timeout 20 xdotool search --sync --name '^Quillbex$'");
+        ASSERT_FALSE(wid.empty()) << "no window came up";
+        EXPECT_NE(run(x.display(), "xdotool getwindowgeometry " + wid).find("Geometry: 1280x960"), std::string::npos);
+        // What a window manager reads to maximise it.
+        const std::string state = run(x.display(), "timeout 10 xprop -id " + wid + " _NET_WM_STATE");
+        EXPECT_EQ(state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos, c.maximised) << state;
+        int status = -1;
+        EXPECT_TRUE(reap(program, 10000, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readAll(err), c.said);
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace

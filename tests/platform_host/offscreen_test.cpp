@@ -41,6 +41,19 @@ struct Offscreen : ::testing::Test {
         }
     }
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    // The window at a new size, as a user's resize leaves it.
+    SDL_Surface* resize(int width, int height) {
+        SDL_Window* window = SDL_GetWindowFromID(1);
+        if (!window) return nullptr;
+        SDL_SetWindowSize(window, width, height);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        push(e);
+        while (host->pollEvent(ev)) {
+        }
+        return SDL_GetWindowSurface(window);
+    }
 };
 
 std::vector<int16_t> samplesIn(const std::string& path) {
@@ -172,15 +185,7 @@ TEST_F(Offscreen, KeysReachTheProgramAsItsOwnCodes) {
 // scale 2, centred, its corner at (340, 10). The pointer's place, the three
 // buttons, the wheel either way round and the letterbox left of the screen.
 TEST_F(Offscreen, TheMouseInAWindowAtScaleTwo) {
-    SDL_Window* window = SDL_GetWindowFromID(1);
-    ASSERT_NE(window, nullptr);
-    SDL_SetWindowSize(window, 3 * ScreenWidth + 40, 2 * ScreenHeight + 20);
-    SDL_Event resized{};
-    resized.type = SDL_WINDOWEVENT;
-    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    push(resized);
-    while (host->pollEvent(ev)) {
-    }
+    ASSERT_NE(resize(3 * ScreenWidth + 40, 2 * ScreenHeight + 20), nullptr);
 
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
@@ -308,23 +313,37 @@ TEST_F(Beeping, BeepsInQuickSuccessionDoNotPileUp) {
     EXPECT_LT(tone.size(), 2 * BeepSamples);
 }
 
-TEST_F(Offscreen, AWindowSmallerThanTheScreenShowsItsMiddle) {
+uint32_t pixelAt(const SDL_Surface* s, int x, int y) {
+    return static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x] & 0xFFFFFF;
+}
+
+TEST_F(Offscreen, TheScreenSitsInTheMiddleOfTheWindowAtTheLargestScaleThatFits) {
     Surface screen(ScreenWidth, ScreenHeight, 0x0000FF);
+    screen.at(0, 0) = 0xFF0000;
     screen.at(160, 120) = 0x00FF00;
     const Rect whole{0, 0, ScreenWidth, ScreenHeight};
     host->present(screen, &whole, 1);
-    SDL_Window* window = SDL_GetWindowFromID(1);
-    ASSERT_NE(window, nullptr);
-    SDL_SetWindowSize(window, 320, 240);
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    push(e);
-    host->pollEvent(ev);
-    SDL_Surface* pixels = SDL_GetWindowSurface(window);
+
+    // Smaller than the screen: its middle, at scale 1.
+    SDL_Surface* pixels = resize(320, 240);
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(pixels->w, 320);
-    EXPECT_EQ(*static_cast<uint32_t*>(pixels->pixels) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixelAt(pixels, 0, 0), 0x00FF00u);
+
+    // Wide enough for scale 3 but only tall enough for 2: scale 2, centred,
+    // its corner at (340, 10) and black around it.
+    pixels = resize(3 * ScreenWidth + 40, 2 * ScreenHeight + 20);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->w, 3 * ScreenWidth + 40);
+    const struct {
+        int x, y;
+        uint32_t color;
+    } seen[] = {
+        {339, 10, 0x000000}, {340, 9, 0x000000}, {340, 10, 0xFF0000}, {341, 11, 0xFF0000}, {342, 10, 0x0000FF},
+        {340 + 2 * 160, 10 + 2 * 120, 0x00FF00}, {340 + 2 * ScreenWidth, 10, 0x000000},
+        {340 + 2 * ScreenWidth - 1, 10 + 2 * ScreenHeight - 1, 0x0000FF}, {340, 10 + 2 * ScreenHeight, 0x000000},
+    };
+    for (const auto& p : seen) EXPECT_EQ(pixelAt(pixels, p.x, p.y), p.color) << p.x << "," << p.y;
 }
 
 }  // namespace
