@@ -386,7 +386,8 @@ struct SdlHost::Impl {
         // A square wave; its half periods, in whole samples, differ by one
         // here and there so that the pitch comes out right on average.
         std::vector<int16_t> wave(AudioRate * BeepMs / 1000);
-        for (size_t i = 0; i < wave.size(); ++i) wave[i] = int16_t((i * 2 * BeepHz / AudioRate) % 2 ? -BeepLevel : BeepLevel);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = int16_t((i * 2 * BeepHz / AudioRate) % 2 ? -BeepLevel : BeepLevel);
         SDL_ClearQueuedAudio(audio);
         SDL_QueueAudio(audio, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
         SDL_PauseAudioDevice(audio, 0);

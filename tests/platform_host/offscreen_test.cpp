@@ -154,10 +154,11 @@ TEST_F(Offscreen, KeysReachTheProgramAsItsOwnCodes) {
         SDL_Keycode sym;
         uint16_t key;
     } cases[] = {
-        {SDLK_a, 'A'},           {SDLK_z, 'Z'},          {SDLK_0, '0'},          {SDLK_9, '9'},
-        {SDLK_F1, KeyF1},        {SDLK_F12, KeyF1 + 11}, {SDLK_KP_ENTER, KeyReturn}, {SDLK_RSHIFT, KeyShift},
-        {SDLK_RCTRL, KeyControl}, {SDLK_RALT, KeyAlt},   {SDLK_PAGEDOWN, KeyPageDown}, {SDLK_LEFT, KeyLeft},
-        {SDLK_F13, 0},
+        {SDLK_a, 'A'},          {SDLK_z, 'Z'},          {SDLK_0, '0'},
+        {SDLK_9, '9'},          {SDLK_F1, KeyF1},       {SDLK_F12, KeyF1 + 11},
+        {SDLK_RETURN, KeyReturn}, {SDLK_KP_ENTER, KeyReturn}, {SDLK_RSHIFT, KeyShift},
+        {SDLK_RCTRL, KeyControl}, {SDLK_RALT, KeyAlt},  {SDLK_PAGEDOWN, KeyPageDown},
+        {SDLK_LEFT, KeyLeft},   {SDLK_F13, 0},
     };
     for (const auto& c : cases) {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
