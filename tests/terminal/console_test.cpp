@@ -866,7 +866,8 @@ TEST_F(ModernCells, BoxDrawingLinesMeetTheEdgesTheyRunToWhereTheirNeighboursDo) 
         const int x = edge == 'R' ? cell_.w - 1 : 0, y = edge == 'D' ? cell_.h - 1 : 0;
         std::string at;
         for (int i = 0; i < (side ? cell_.h : cell_.w); ++i)
-            if (screen.at(p.x + x + (side ? 0 : i), p.y + y + (side ? i : 0)) != White) at += " " + std::to_string(i);
+            if (screen.at(p.x + x + (side ? 0 : i), p.y + y + (side ? i : 0)) != White)
+                at.append(" ").append(std::to_string(i));
         return at;
     };
     const std::string across = inkAlong(0, 'L'), down = inkAlong(int(groups[0].chars.size() / 3), 'U');
@@ -877,7 +878,8 @@ TEST_F(ModernCells, BoxDrawingLinesMeetTheEdgesTheyRunToWhereTheirNeighboursDo) 
             std::string met, wanted;
             for (const char edge : std::string("LRUD")) {
                 if (const std::string at = inkAlong(cell, edge); !at.empty()) met += edge + at + ";";
-                if (g.edges.find(edge) != std::string::npos) wanted += edge + (edge == 'L' || edge == 'R' ? across : down) + ";";
+                const std::string& joins = edge == 'L' || edge == 'R' ? across : down;
+                if (g.edges.find(edge) != std::string::npos) wanted += edge + joins + ";";
             }
             EXPECT_EQ(met, wanted);
         }
