@@ -376,6 +376,48 @@ def sample(files, seed):
     return candidates
 
 
+SURVIVOR = re.compile(r"^(?:hung \(.*?\): )?([\w./+-]+):(\d+): (.*?)(?:  \[\d+\])?$")
+
+
+def retried(listing):
+    """The changes of an earlier run's printed survivors (or lines written
+    the same way), each found again by its line's text, nearest to where it
+    was (or in the one other file that now holds it), so that edits since do
+    not lose it. Those whose line is gone are returned apart."""
+    found, gone = [], []
+    for entry in Path(listing).read_text().splitlines():
+        m = SURVIVOR.match(entry.strip())
+        if not m:
+            continue
+        path, line, change = m.group(1), int(m.group(2)), m.group(3)
+        mutant = find_again(path, line, change) or moved(path, change)
+        (found if mutant else gone).append(mutant or entry.strip())
+    return found, gone
+
+
+def moved(path, change):
+    """The change found in another source file, for code moved since; only
+    where the line's text is found in exactly one other file."""
+    hits = [m for f in source_files([]) if f != path and (m := find_again(f, 0, change))]
+    return hits[0] if len(hits) == 1 else None
+
+
+def find_again(path, line, change):
+    if not (ROOT / path).is_file():
+        return None
+    lines = (ROOT / path).read_text().split("\n")
+    # The printed form is "before -> after"; code may hold " -> " too.
+    for k in [k.start() for k in re.finditer(" -> ", change)]:
+        before, after = change[:k], change[k + 4:]
+        places = [i for i, text in enumerate(lines) if text.strip() == before]
+        if places:
+            i = min(places, key=lambda i: abs(i + 1 - line))
+            text = lines[i]
+            indent = text[:len(text) - len(text.lstrip())]
+            return Mutant(path, i + 1, text, indent + after)
+    return None
+
+
 class Run:
     def __init__(self, queue, order, count):
         self.queue, self.order, self.count = queue, order, count
@@ -425,9 +467,16 @@ def main():
     signal.signal(signal.SIGINT, stop)
     s = settings()
     files = source_files(sys.argv[1:])
-    queue = sample(files, s["seed"])
-    print(f"mutants: seed {s['seed']}, {len(queue)} sites in {len(files)} files, "
-          f"sampling {s['count']} with {s['jobs']} jobs", flush=True)
+    if os.environ.get("RETRY"):
+        queue, gone = retried(os.environ["RETRY"])
+        s["count"] = len(queue)
+        print(f"mutants: {len(queue)} changes again, with {s['jobs']} jobs", flush=True)
+        for entry in gone:
+            print(f"  line gone: {entry}")
+    else:
+        queue = sample(files, s["seed"])
+        print(f"mutants: seed {s['seed']}, {len(queue)} sites in {len(files)} files, "
+              f"sampling {s['count']} with {s['jobs']} jobs", flush=True)
     order = list(range(len(queue)))
     if os.environ.get("PICK"):
         order = [int(i) for i in os.environ["PICK"].split(",")]

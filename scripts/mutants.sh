@@ -19,6 +19,9 @@
 # QUICK      tests that took under this many seconds unchanged run first (1)
 # PICK       only these changes, by the [number] the run printed for them
 #            (the same seed and files): to try survivors again after new tests
+# RETRY      a file of survivors as a run printed them (or lines written the
+#            same way): tries those changes again, each found by its line's
+#            text, so that edits since elsewhere in the file do not matter
 # MUTANTS_DIR  where the copies go; kept, and reused by the next run, when
 #            given; a temporary folder removed at the end otherwise
 # BASELINE=0 skips the unchanged tree's test run in a kept copy that has
