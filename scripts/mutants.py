@@ -267,6 +267,9 @@ class Slot:
                          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",
                          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",
                          "-DQBX_WERROR=ON", "-DQBX_BENCH=OFF", "-DQBX_FUZZ=OFF"]
+            if shutil.which("ccache"):
+                # The copies' first builds are the same compilations.
+                configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
             if run(configure, self.tree, 600, self.log) != 0:
                 return f"configuring {self.tree} failed, see {self.log}"
         if not self.compile(limit=3600):
