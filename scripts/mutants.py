@@ -274,6 +274,7 @@ class Slot:
                 return f"configuring {self.tree} failed, see {self.log}"
         if not self.compile(limit=3600):
             return f"the unchanged tree does not build, see {self.log}"
+        self.built = self.built_files()
         timed = (self.build / "Testing" / "Temporary" / "CTestCostData.txt").is_file()
         if baseline and (os.environ.get("BASELINE", "1") != "0" or not timed):
             self.phases = [[]]
@@ -338,7 +339,19 @@ class Slot:
                      "-I", "0,0,0," + ",".join(numbers)], self.build, self.s["run_limit"], self.log)
         return ("survived", []) if again == 0 else ("killed", failed)
 
+    def built_files(self):
+        """The sources and headers the build compiles, from ninja's record of
+        each object's inputs."""
+        listing = subprocess.run(["ninja", "-C", str(self.build), "-t", "deps"], capture_output=True,
+                                 text=True, check=True).stdout
+        tree = str(self.tree) + "/"
+        return {line.strip()[len(tree):] for line in listing.splitlines() if line.strip().startswith(tree)}
+
     def try_mutant(self, m):
+        if m.path not in self.built:
+            # A file this build leaves out (the web build's own): its tests
+            # are not in this suite.
+            return "not-built", []
         target = self.tree / m.path
         original = target.read_text()
         lines = original.split("\n")
@@ -421,6 +434,9 @@ def find_again(path, line, change):
     return None
 
 
+UNTESTED = ("not-compiled", "not-built")  # discarded: not counted in the figure
+
+
 class Run:
     def __init__(self, queue, order, count):
         self.queue, self.order, self.count = queue, order, count
@@ -430,7 +446,7 @@ class Run:
 
     def take(self):
         with self.lock:
-            compiled = sum(v[0] != "not-compiled" for v in self.results.values())
+            compiled = sum(v[0] not in UNTESTED for v in self.results.values())
             if compiled >= self.count or self.next >= len(self.order):
                 return None
             self.next += 1
@@ -447,10 +463,10 @@ class Run:
                       + (f" by {tests[0]}" if tests else ""), flush=True)
 
     def report(self):
-        done = [i for i in sorted(self.results) if self.results[i][0] != "not-compiled"]
+        done = [i for i in sorted(self.results) if self.results[i][0] not in UNTESTED]
         kept = done[:self.count]
         last = kept[-1] if kept else -1
-        skipped = [i for i in self.results if self.results[i][0] == "not-compiled" and i < last]
+        skipped = {v: [i for i in self.results if self.results[i][0] == v and i < last] for v in UNTESTED}
         tally = {"killed": 0, "survived": 0, "hung": 0}
         for i in kept:
             verdict = self.results[i][0]
@@ -462,7 +478,8 @@ class Run:
         total = len(kept)
         rate = 100.0 * tally["survived"] / total if total else 0.0
         print(f"killed {tally['killed']}, survived {tally['survived']}, hung {tally['hung']}, "
-              f"not compiled {len(skipped)}; {total} tested, {rate:.0f}% survived")
+              f"not compiled {len(skipped['not-compiled'])}, not built {len(skipped['not-built'])}; "
+              f"{total} tested, {rate:.0f}% survived")
 
 
 def main():

@@ -5,7 +5,8 @@
 # from the files named (default: all of src/), builds each in a copy of the
 # tree and runs the whole ctest suite on it. Prints each change no test
 # caught as `file:line: before -> after`, each that hung the tests, then the
-# figure. A change that does not compile is discarded and does not count.
+# figure. A change that does not compile, or lies in a file the desktop
+# build leaves out (the web build's own), is discarded and does not count.
 #
 #   scripts/mutants.sh [FOLDER-OR-FILE...]
 #
