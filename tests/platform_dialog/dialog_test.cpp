@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/font.h"
 #include "platform/resource.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 #include "platform_dialog/step_host.h"
 
 namespace {
@@ -107,6 +109,18 @@ Surface editPicture(int w, int h, const char* text) {
     deleteBitmap(bm);
     deleteDc(mem);
     return s;
+}
+
+// The texts of a window's children, sorted: what a dialog holds.
+std::vector<std::string> childTexts(const Wnd* wnd) {
+    std::vector<std::string> texts;
+    for (const Wnd* c = wnd->firstChild; c; c = c->below) {
+        char text[256];
+        windowText(c, text, sizeof text);
+        texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 bool screenShows(Point at, const Surface& picture) {
@@ -352,6 +366,14 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
         {BoxOk | BoxIconStop, Escape, IdOk, false}, {BoxOk, Return, IdOk, true},
         {BoxYesNo, Escape, IdNo, true},          {BoxYesNo, ClickNo, IdNo, true},
     };
+    const char* const text = "Options have changed.  Save?";
+    auto buttonsOf = [](uint16_t style) -> std::vector<std::string> {
+        switch (style & 0x0F) {
+        case BoxYesNoCancel: return {"Yes", "No", "Cancel"};
+        case BoxYesNo: return {"Yes", "No"};
+        default: return {"OK"};
+        }
+    };
     for (const auto& c : cases) {
         host.then([&] {
             Wnd* box = activeDialog();
@@ -363,6 +385,11 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
             EXPECT_LE(std::abs((r.left + r.right) / 2 - ScreenWidth / 2), 1);
             EXPECT_LE(std::abs((r.top + r.bottom) / 2 - ScreenHeight / 2), 1);
             bool yesNo = (c.style & 0x0F) != BoxOk;
+            // The text and the buttons, and nothing else.
+            std::vector<std::string> held = buttonsOf(c.style);
+            held.push_back(text);
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(childTexts(box), held);
             EXPECT_EQ(dlgItem(box, IdYes) != nullptr, yesNo);
             EXPECT_EQ(dlgItem(box, IdCancel) != nullptr, (c.style & 0x0F) == BoxYesNoCancel);
             EXPECT_EQ(dlgItem(box, IdOk) != nullptr, !yesNo);
@@ -381,7 +408,7 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
                 break;
             }
         });
-        EXPECT_EQ(messageBox(c.owned ? main : nullptr, "Options have changed.  Save?", "Warning!", c.style), c.expected)
+        EXPECT_EQ(messageBox(c.owned ? main : nullptr, text, "Warning!", c.style), c.expected)
             << "style " << c.style << " action " << c.action;
         EXPECT_TRUE(isEnabled(main));
     }
