@@ -123,6 +123,18 @@ std::vector<std::string> childTexts(const Wnd* wnd) {
     return texts;
 }
 
+// A line of text in black on the dialog's face, drawn independently of any control.
+Surface facePicture(const char* text) {
+    Surface s(systemTextWidth(text), systemMetrics().height, DialogFace);
+    Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, Rect{0, 0, s.width, s.height});
+    selectFont(dc, systemFont());
+    setBkMode(dc, BkMode::Transparent);
+    setTextColor(dc, 0x000000);
+    textOut(dc, 0, 0, text, int(std::strlen(text)));
+    freeDc(dc);
+    return s;
+}
+
 bool screenShows(Point at, const Surface& picture) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -496,6 +508,63 @@ protected:
     char path[256] = "";
     FileDialog fd;
 };
+
+// Two columns, the names and the list on the left, the buttons on the right,
+// within one margin of 8 units on the left, right and bottom; rows 4 units
+// apart, a label 2 units from what it names; static texts one line (8 units) high.
+TEST_F(FileDialogTest, ItsPartsLineUpInTwoColumnsWithinEvenMargins) {
+    host.then([&] {
+        Wnd* dlg = activeDialog();
+        ASSERT_NE(dlg, nullptr);
+        auto labelled = [&](const char* text) {
+            for (const Wnd* c = dlg->firstChild; c; c = c->below) {
+                char shown[64];
+                windowText(c, shown, sizeof shown);
+                if (std::strcmp(shown, text) == 0) return windowRect(c);
+            }
+            ADD_FAILURE() << "no " << text;
+            return Rect{};
+        };
+        auto item = [&](uint16_t id) { return windowRect(dlgItem(dlg, id)); };
+        const Point listAt = listRow(0);
+        ASSERT_EQ(parentOf(windowAt(listAt.x, listAt.y)), dlg);
+        const Rect nameLabel = labelled("File Name:"), typeLabel = labelled("List Files of Type:");
+        const Rect name = item(1152), folder = item(1088), type = item(1089), ok = item(IdOk), cancel = item(IdCancel);
+        const Rect list = windowRect(windowAt(listAt.x, listAt.y));
+        const int margin = 16, row = 8, label = 4, line = 16;  // 8, 4, 2 and 8 units
+        const int width = clientRect(dlg).width(), height = clientRect(dlg).height();
+
+        for (const Rect& left : {nameLabel, name, folder, list, typeLabel}) EXPECT_EQ(left.left, margin);
+        for (const Rect& column : {nameLabel, folder, list}) EXPECT_EQ(column.right, name.right);
+        EXPECT_EQ(ok.left, name.right + margin);
+        for (const Rect& right : {ok, cancel, type}) EXPECT_EQ(right.right, width - margin);
+        EXPECT_EQ(cancel.left, ok.left);
+        EXPECT_EQ(cancel.height(), ok.height());
+
+        EXPECT_EQ(name.top, nameLabel.bottom + label);
+        EXPECT_EQ(ok.top, name.top);
+        EXPECT_EQ(cancel.top, ok.bottom + row);
+        EXPECT_EQ(folder.top, name.bottom + row);
+        EXPECT_EQ(list.top, folder.bottom + row);
+        EXPECT_EQ(typeLabel.top, list.bottom + row);
+        EXPECT_EQ(type.top, typeLabel.top);
+        EXPECT_EQ(type.left, typeLabel.right + label);
+        EXPECT_EQ(type.bottom, height - margin);
+        for (const Rect& text : {nameLabel, folder, typeLabel, type}) EXPECT_EQ(text.height(), line);
+
+        // The texts are shown whole where their parts lie.
+        const Point origin = clientToScreen(dlg, Point{0, 0});
+        auto shows = [&](const Rect& r, const char* text) {
+            EXPECT_LE(systemTextWidth(text), r.width()) << text;
+            EXPECT_TRUE(screenShows(Point{origin.x + r.left, origin.y + r.top}, facePicture(text))) << text;
+        };
+        shows(nameLabel, "File Name:");
+        shows(typeLabel, "List Files of Type:");
+        shows(type, "Preference files (*.prf)");
+        host.key(KeyEscape);
+    });
+    EXPECT_FALSE(openFileDialog(fd));
+}
 
 TEST_F(FileDialogTest, SaveAsksBeforeReplacingAnExistingFile) {
     fd.confirmOverwrite = true;
