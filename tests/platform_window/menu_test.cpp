@@ -233,7 +233,7 @@ TEST_F(MenuTest, APopupTallerThanTheScreenStartsAtItsTop) {
     pump();
     mouse(HostEvent::MouseDown, 4, 8);  // a release there would choose the item that now covers the bar
     pump();
-    ASSERT_TRUE(isMenuOpen());
+    EXPECT_TRUE(isMenuOpen());
     // The popup's frame along the screen's top row, the first item's white below it.
     for (int x = 0; x < 40; ++x) EXPECT_EQ(pixel(x, 0), Black) << x;
     EXPECT_EQ(pixel(4, 1), White);
