@@ -267,10 +267,14 @@ class Slot:
                          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",
                          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",
                          "-DQBX_WERROR=ON", "-DQBX_BENCH=OFF", "-DQBX_FUZZ=OFF"]
+            if shutil.which("ccache"):
+                # The copies' first builds are the same compilations.
+                configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
             if run(configure, self.tree, 600, self.log) != 0:
                 return f"configuring {self.tree} failed, see {self.log}"
         if not self.compile(limit=3600):
             return f"the unchanged tree does not build, see {self.log}"
+        self.built = self.built_files()
         timed = (self.build / "Testing" / "Temporary" / "CTestCostData.txt").is_file()
         if baseline and (os.environ.get("BASELINE", "1") != "0" or not timed):
             self.phases = [[]]
@@ -335,7 +339,19 @@ class Slot:
                      "-I", "0,0,0," + ",".join(numbers)], self.build, self.s["run_limit"], self.log)
         return ("survived", []) if again == 0 else ("killed", failed)
 
+    def built_files(self):
+        """The sources and headers the build compiles, from ninja's record of
+        each object's inputs."""
+        listing = subprocess.run(["ninja", "-C", str(self.build), "-t", "deps"], capture_output=True,
+                                 text=True, check=True).stdout
+        tree = str(self.tree) + "/"
+        return {line.strip()[len(tree):] for line in listing.splitlines() if line.strip().startswith(tree)}
+
     def try_mutant(self, m):
+        if m.path not in self.built:
+            # A file this build leaves out (the web build's own): its tests
+            # are not in this suite.
+            return "not-built", []
         target = self.tree / m.path
         original = target.read_text()
         lines = original.split("\n")
@@ -376,6 +392,51 @@ def sample(files, seed):
     return candidates
 
 
+SURVIVOR = re.compile(r"^(?:hung \(.*?\): )?([\w./+-]+):(\d+): (.*?)(?:  \[\d+\])?$")
+
+
+def retried(listing):
+    """The changes of an earlier run's printed survivors (or lines written
+    the same way), each found again by its line's text, nearest to where it
+    was (or in the one other file that now holds it), so that edits since do
+    not lose it. Those whose line is gone are returned apart."""
+    found, gone = [], []
+    for entry in Path(listing).read_text().splitlines():
+        m = SURVIVOR.match(entry.strip())
+        if not m:
+            continue
+        path, line, change = m.group(1), int(m.group(2)), m.group(3)
+        mutant = find_again(path, line, change) or moved(path, change)
+        (found if mutant else gone).append(mutant or entry.strip())
+    return found, gone
+
+
+def moved(path, change):
+    """The change found in another source file, for code moved since; only
+    where the line's text is found in exactly one other file."""
+    hits = [m for f in source_files([]) if f != path and (m := find_again(f, 0, change))]
+    return hits[0] if len(hits) == 1 else None
+
+
+def find_again(path, line, change):
+    if not (ROOT / path).is_file():
+        return None
+    lines = (ROOT / path).read_text().split("\n")
+    # The printed form is "before -> after"; code may hold " -> " too.
+    for k in [k.start() for k in re.finditer(" -> ", change)]:
+        before, after = change[:k], change[k + 4:]
+        places = [i for i, text in enumerate(lines) if text.strip() == before]
+        if places:
+            i = min(places, key=lambda i: abs(i + 1 - line))
+            text = lines[i]
+            indent = text[:len(text) - len(text.lstrip())]
+            return Mutant(path, i + 1, text, indent + after)
+    return None
+
+
+UNTESTED = ("not-compiled", "not-built")  # discarded: not counted in the figure
+
+
 class Run:
     def __init__(self, queue, order, count):
         self.queue, self.order, self.count = queue, order, count
@@ -385,7 +446,7 @@ class Run:
 
     def take(self):
         with self.lock:
-            compiled = sum(v[0] != "not-compiled" for v in self.results.values())
+            compiled = sum(v[0] not in UNTESTED for v in self.results.values())
             if compiled >= self.count or self.next >= len(self.order):
                 return None
             self.next += 1
@@ -402,10 +463,10 @@ class Run:
                       + (f" by {tests[0]}" if tests else ""), flush=True)
 
     def report(self):
-        done = [i for i in sorted(self.results) if self.results[i][0] != "not-compiled"]
+        done = [i for i in sorted(self.results) if self.results[i][0] not in UNTESTED]
         kept = done[:self.count]
         last = kept[-1] if kept else -1
-        skipped = [i for i in self.results if self.results[i][0] == "not-compiled" and i < last]
+        skipped = {v: [i for i in self.results if self.results[i][0] == v and i < last] for v in UNTESTED}
         tally = {"killed": 0, "survived": 0, "hung": 0}
         for i in kept:
             verdict = self.results[i][0]
@@ -417,7 +478,8 @@ class Run:
         total = len(kept)
         rate = 100.0 * tally["survived"] / total if total else 0.0
         print(f"killed {tally['killed']}, survived {tally['survived']}, hung {tally['hung']}, "
-              f"not compiled {len(skipped)}; {total} tested, {rate:.0f}% survived")
+              f"not compiled {len(skipped['not-compiled'])}, not built {len(skipped['not-built'])}; "
+              f"{total} tested, {rate:.0f}% survived")
 
 
 def main():
@@ -425,9 +487,16 @@ def main():
     signal.signal(signal.SIGINT, stop)
     s = settings()
     files = source_files(sys.argv[1:])
-    queue = sample(files, s["seed"])
-    print(f"mutants: seed {s['seed']}, {len(queue)} sites in {len(files)} files, "
-          f"sampling {s['count']} with {s['jobs']} jobs", flush=True)
+    if os.environ.get("RETRY"):
+        queue, gone = retried(os.environ["RETRY"])
+        s["count"] = len(queue)
+        print(f"mutants: {len(queue)} changes again, with {s['jobs']} jobs", flush=True)
+        for entry in gone:
+            print(f"  line gone: {entry}")
+    else:
+        queue = sample(files, s["seed"])
+        print(f"mutants: seed {s['seed']}, {len(queue)} sites in {len(files)} files, "
+              f"sampling {s['count']} with {s['jobs']} jobs", flush=True)
     order = list(range(len(queue)))
     if os.environ.get("PICK"):
         order = [int(i) for i in os.environ["PICK"].split(",")]

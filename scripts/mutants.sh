@@ -5,7 +5,8 @@
 # from the files named (default: all of src/), builds each in a copy of the
 # tree and runs the whole ctest suite on it. Prints each change no test
 # caught as `file:line: before -> after`, each that hung the tests, then the
-# figure. A change that does not compile is discarded and does not count.
+# figure. A change that does not compile, or lies in a file the desktop
+# build leaves out (the web build's own), is discarded and does not count.
 #
 #   scripts/mutants.sh [FOLDER-OR-FILE...]
 #
@@ -19,6 +20,9 @@
 # QUICK      tests that took under this many seconds unchanged run first (1)
 # PICK       only these changes, by the [number] the run printed for them
 #            (the same seed and files): to try survivors again after new tests
+# RETRY      a file of survivors as a run printed them (or lines written the
+#            same way): tries those changes again, each found by its line's
+#            text, so that edits since elsewhere in the file do not matter
 # MUTANTS_DIR  where the copies go; kept, and reused by the next run, when
 #            given; a temporary folder removed at the end otherwise
 # BASELINE=0 skips the unchanged tree's test run in a kept copy that has
