@@ -112,6 +112,35 @@ TEST_F(Offscreen, AReadablePortEndsTheWaitAndWaitingInputComesAtOnceInLatin1) {
     EXPECT_EQ(typed, "\xE9 x~");
 }
 
+// The thread that watches the lines wakes the wait once for each wait that
+// finds a line readable, follows the lines each wait names, and sleeps
+// while a line it woke the wait for is not yet read.
+TEST_F(Offscreen, EachWaitIsWokenByTheLinesItNames) {
+    int a[2], b[2];
+    ASSERT_EQ(pipe(a), 0);
+    ASSERT_EQ(pipe(b), 0);
+    auto waitOn = [&](int fd, uint32_t limit) {
+        const uint32_t start = host->nowMs();
+        host->wait(&fd, 1, start + limit);
+        return host->nowMs() - start;
+    };
+    char c = 0;
+    ASSERT_EQ(write(a[1], "x", 1), 1);
+    EXPECT_LT(waitOn(a[0], 5000), 2500u);
+    SDL_Delay(50);
+    EXPECT_LT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 5) << "woken again and again";
+    ASSERT_EQ(read(a[0], &c, 1), 1);
+
+    ASSERT_EQ(write(a[1], "y", 1), 1);
+    EXPECT_LT(waitOn(a[0], 5000), 2500u) << "the same line a second time";
+    ASSERT_EQ(read(a[0], &c, 1), 1);
+
+    EXPECT_GE(waitOn(a[0], 100), 90u);  // nothing to read: the watcher is left polling a
+    ASSERT_EQ(write(b[1], "z", 1), 1);
+    EXPECT_LT(waitOn(b[0], 5000), 2500u) << "another line";
+    for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
+}
+
 // A deadline that has come, or passed, ends the wait at once though nothing else is due.
 TEST_F(Offscreen, AWaitForADeadlineAlreadyDueReturnsAtOnce) {
     // Should the wait not end by itself, this event ends it.
