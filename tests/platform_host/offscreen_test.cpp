@@ -1,15 +1,17 @@
 // The SDL host where there is no X display (SDL's offscreen driver): a thread
-// watches the ports; input already waiting is handed out without a wait,
-// typed text in Latin-1, keys with their modifiers; an exposed window is
-// drawn again, a small one centred on the screen; a beep is heard through
-// SDL's disk audio driver, which writes the samples played to a file.
+// watches the ports and wakes the wait; input already waiting is handed out
+// without a wait, typed text in Latin-1, keys as the program's codes with
+// their modifiers, the mouse in screen pixels at any scale; the screen is
+// centred in the window at the largest scale that fits and drawn again when
+// exposed; a beep is heard through SDL's disk audio driver, which writes the
+// samples played to a file.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
