@@ -1,6 +1,7 @@
 // The option dialogs, opened from the Preference menu and driven by clicks
 // and typing, with their effects on the options record, the colours, the
 // serial line and the preference file.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -165,6 +166,20 @@ TEST_F(DialogTest, CommPhoneNumberAloneIsStoredAndMarksTheOptions) {
     Run();
 }
 
+// A text that fills its field, with no terminator inside it, is shown whole
+// and nothing of the field after it.
+TEST_F(DialogTest, CommShowsATextThatFillsItsField) {
+    then([this] {
+        std::memset(options.phoneNumber, '5', sizeof options.phoneNumber);
+        Choose(Comm);
+    });
+    then([this] {
+        EXPECT_EQ(ControlText(2002), std::string(sizeof options.phoneNumber, '5'));
+        ClickControl(plat::IdCancel);
+    });
+    Run();
+}
+
 TEST_F(DialogTest, CommOkOpensTheChosenPortAtTheChosenRate) {
     qbxtest::PtyPair com4;
     ASSERT_TRUE(com4.ok());
@@ -315,7 +330,16 @@ TEST_F(DialogTest, GeneralStoresTheNameAndTheRates) {
         EXPECT_EQ(ControlText(3021), "4");
         ClickControl(plat::IdOk);
     });
-    then([] { EXPECT_EQ(optionsHaveChanged, 0) << "nothing edited, nothing changed"; });
+    then([this] {
+        EXPECT_EQ(optionsHaveChanged, 0) << "nothing edited, nothing changed";
+        Choose(General);
+    });
+    then([this] { ReplaceText(3021, "0"); });
+    then([this] { ClickControl(plat::IdOk); });
+    then([] {
+        EXPECT_EQ(int(options.screenUpdateRate), 4) << "0 is below the rates the prompt takes";
+        EXPECT_EQ(optionsHaveChanged, 0);
+    });
     Run();
 }
 
