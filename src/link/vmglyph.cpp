@@ -32,11 +32,12 @@ const BoxRange BoxRanges[] = {
     {0x255E, 0x2560, Vertical | ArmRight}, {0x2561, 0x2563, Vertical | ArmLeft},
     {0x2564, 0x2566, Horizontal | ArmDown}, {0x2567, 0x2569, Horizontal | ArmUp},
     {0x256A, 0x256C, Horizontal | Vertical},
-    // Rounded corners and half lines.
+    // Rounded corners, half lines, and lines of a light and a heavy half.
     {0x256D, 0x256D, ArmRight | ArmDown}, {0x256E, 0x256E, ArmLeft | ArmDown},
     {0x256F, 0x256F, ArmLeft | ArmUp}, {0x2570, 0x2570, ArmRight | ArmUp},
     {0x2574, 0x2574, ArmLeft}, {0x2575, 0x2575, ArmUp}, {0x2576, 0x2576, ArmRight}, {0x2577, 0x2577, ArmDown},
     {0x2578, 0x2578, ArmLeft}, {0x2579, 0x2579, ArmUp}, {0x257A, 0x257A, ArmRight}, {0x257B, 0x257B, ArmDown},
+    {0x257C, 0x257C, Horizontal}, {0x257D, 0x257D, Vertical}, {0x257E, 0x257E, Horizontal}, {0x257F, 0x257F, Vertical},
 };
 
 uint8_t BoxArms(uint32_t ch) {

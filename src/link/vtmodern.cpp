@@ -73,6 +73,8 @@ int heldCount = 0;
 
 int Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+// A byte that can begin a character of two bytes or more (0xC0 and 0xC1 only begin overlong forms).
+bool IsLead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
 
 // The library overruns its table of arguments on a control sequence with
 // more of them than it holds: parameters after the sixteenth go no further.
@@ -135,7 +137,7 @@ void Write(const uint8_t* p, size_t n) {
 // The length of the well-formed character at p, 0 when it is malformed.
 size_t CharacterLength(const uint8_t* p, const uint8_t* end) {
     if (*p < 0x80) return 1;
-    if (*p < 0xC2 || *p > 0xF4) return 0;
+    if (!IsLead(*p)) return 0;
     const size_t n = size_t(Utf8Length(*p));
     if (size_t(end - p) < n) return 0;
     for (size_t i = 1; i < n; ++i)
@@ -175,8 +177,7 @@ void WriteWellFormed(const uint8_t* p, size_t n) {
         Write(ReplacementUtf8, sizeof ReplacementUtf8);
         // A character cut short is one replacement, not one for each of its bytes.
         const uint8_t lead = *p++;
-        const bool validLead = lead >= 0xC2 && lead <= 0xF4;
-        for (int i = 1; validLead && i < Utf8Length(lead) && p < end && IsContinuation(*p); ++i) ++p;
+        for (int i = 1; IsLead(lead) && i < Utf8Length(lead) && p < end && IsContinuation(*p); ++i) ++p;
         run = p;
     }
     Write(run, size_t(end - run));
@@ -187,7 +188,7 @@ size_t CutTail(const uint8_t* p, size_t n) {
     for (size_t back = 1; back <= 3 && back <= n; ++back) {
         const uint8_t b = p[n - back];
         if (IsContinuation(b)) continue;
-        return b >= 0xC0 && Utf8Length(b) > int(back) ? back : 0;
+        return IsLead(b) && Utf8Length(b) > int(back) ? back : 0;
     }
     return 0;
 }

@@ -50,7 +50,7 @@ Port* openPort(int16_t id) { return id >= 0 && id < MaxPorts && ports[id].open ?
 
 int16_t idOf(const Port& p) { return int16_t(&p - ports); }
 
-bool knownBaud(uint32_t baud) { return std::find(std::begin(Bauds), std::end(Bauds), baud) != std::end(Bauds); }
+bool knownBaud(unsigned long baud) { return std::find(std::begin(Bauds), std::end(Bauds), baud) != std::end(Bauds); }
 
 void hangUp(Port& p, const std::string& why) {
     if (!p.hungUp && p.reason.empty()) p.reason = why;
@@ -84,13 +84,13 @@ long sendNow(Port& p, const uint8_t* bytes, size_t n) {
     return long(put);
 }
 
-bool parseUnsigned(const char*& s, uint32_t& v) {
+// The number stays as read: cut to fewer bits, a huge one could wrap onto a
+// valid rate. One past the type's range reads as its largest value.
+bool parseUnsigned(const char*& s, unsigned long& v) {
     while (*s == ' ') ++s;
     if (*s < '0' || *s > '9') return false;
     char* end = nullptr;
-    unsigned long l = std::strtoul(s, &end, 10);
-    if (l > 1000000) return false;
-    v = uint32_t(l);
+    v = std::strtoul(s, &end, 10);
     s = end;
     while (*s == ' ') ++s;
     return true;
@@ -186,7 +186,7 @@ int16_t buildCommDcb(const char* mode, CommDcb* dcb) {
     CommDcb d;
     d.id = idOf(*p);
     const char* s = colon + 1;
-    uint32_t baud = 0, bits = 0;
+    unsigned long baud = 0, bits = 0;
     if (!parseUnsigned(s, baud) || !skipComma(s)) return CommErrDefault;
     if (!knownBaud(baud)) return CommErrBaudRate;
     if (!parityOf(*s, d.parity)) return CommErrDefault;
@@ -195,7 +195,7 @@ int16_t buildCommDcb(const char* mode, CommDcb* dcb) {
     if (!skipComma(s) || !parseUnsigned(s, bits) || !skipComma(s)) return CommErrDefault;
     if (bits < 5 || bits > 8) return CommErrByteSize;
     if (!stopBitsOf(s, d.stopBits) || *s) return CommErrDefault;
-    d.baudRate = baud;
+    d.baudRate = uint32_t(baud);
     d.byteSize = uint8_t(bits);
     *dcb = d;
     return 0;

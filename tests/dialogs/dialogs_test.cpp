@@ -1,6 +1,7 @@
 // The option dialogs, opened from the Preference menu and driven by clicks
 // and typing, with their effects on the options record, the colours, the
 // serial line and the preference file.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -247,9 +248,23 @@ TEST_F(DialogTest, KeyRemapPairsAreAppliedAndListed) {
     // Only 31 characters are read: the sixteenth pair loses its second half.
     then([this] { ReplaceText(KeyRemap, "a1b2c3d4e5f6g7h8i9j0kAlBmCnDoEpF"); });
     then([this] { ClickControl(plat::IdOk); });
-    then([] {
+    then([this] {
         EXPECT_EQ(options.keyMap[uint8_t('o')], 'E');
         EXPECT_EQ(options.keyMap[uint8_t('p')], 'p');
+        Choose(General);
+    });
+    // A pair with a character past 127 is ignored, and nothing beyond the key map is touched.
+    Options before;
+    then([this, &before] {
+        before = options;
+        ReplaceText(KeyRemap, "\x80xy\x80");
+    });
+    then([this] { ClickControl(plat::IdOk); });
+    then([&before] {
+        EXPECT_EQ(options.keyMap[uint8_t('y')], 'y');
+        const auto* now = reinterpret_cast<const uint8_t*>(&options);
+        const auto* was = reinterpret_cast<const uint8_t*>(&before);
+        EXPECT_TRUE(std::equal(now, now + sizeof options, was));
     });
     Run();
 }

@@ -88,9 +88,13 @@ TEST(CommDcb, ModeStringsAndTheirErrors) {
         {"COM4: 115200, o, 5, 1.5", 0, 115200, ParityOdd, 5, One5StopBits},
         {"COM3:57600,m,6,1", 0, 57600, ParityMark, 6, OneStopBit},
         {"COM3:38400,s,8,1", 0, 38400, ParitySpace, 8, OneStopBit},
+        {"COM1:9600 ,n ,8 ,2 ", 0, 9600, ParityNone, 8, TwoStopBits},
         {"COM5:2400,n,8,1", CommErrBadId},
         {"LPT1:2400,n,8,1", CommErrBadId},
         {"COM2:2401,n,8,1", CommErrBaudRate},
+        {"COM2:4294976896,n,8,1", CommErrBaudRate},  // 2^32 + 9600
+        {"COM2:99999999999999999999999,n,8,1", CommErrBaudRate},
+        {"COM2:2400,n,4294967304,1", CommErrByteSize},  // 2^32 + 8
         {"COM2:2400,n,9,1", CommErrByteSize},
         {"COM2:2400,n,4,1", CommErrByteSize},
         {"COM2:2400,x,8,1", CommErrDefault},
@@ -224,6 +228,7 @@ TEST_F(CommPty, ClosingThePortHangsUpTheFarSide) {
 TEST_F(CommPty, AGoneFarSideIsAHangupAndLeavesTheWait) {
     ASSERT_TRUE(waitFdsHave(id));
     pty.closeMaster();
+    EXPECT_EQ(writeComm(id, "x", 1), 0);  // nothing taken, nothing queued
     EXPECT_TRUE(hangupReported(id));
     EXPECT_FALSE(waitFdsHave(id));
     // A dead line is still seen as such, not as data.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/font.h"
 #include "platform/resource.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 #include "platform_dialog/step_host.h"
 
 namespace {
@@ -106,6 +108,30 @@ Surface editPicture(int w, int h, const char* text) {
     selectBitmap(mem, old);
     deleteBitmap(bm);
     deleteDc(mem);
+    return s;
+}
+
+// The texts of a window's children, sorted: what a dialog holds.
+std::vector<std::string> childTexts(const Wnd* wnd) {
+    std::vector<std::string> texts;
+    for (const Wnd* c = wnd->firstChild; c; c = c->below) {
+        char text[256];
+        windowText(c, text, sizeof text);
+        texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// A line of text in black on the dialog's face, drawn independently of any control.
+Surface facePicture(const char* text) {
+    Surface s(systemTextWidth(text), systemMetrics().height, DialogFace);
+    Dc* dc = makeWindowDc(nullptr, &s, Point{0, 0}, Rect{0, 0, s.width, s.height});
+    selectFont(dc, systemFont());
+    setBkMode(dc, BkMode::Transparent);
+    setTextColor(dc, 0x000000);
+    textOut(dc, 0, 0, text, int(std::strlen(text)));
+    freeDc(dc);
     return s;
 }
 
@@ -352,6 +378,14 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
         {BoxOk | BoxIconStop, Escape, IdOk, false}, {BoxOk, Return, IdOk, true},
         {BoxYesNo, Escape, IdNo, true},          {BoxYesNo, ClickNo, IdNo, true},
     };
+    const char* const text = "Options have changed.  Save?";
+    auto buttonsOf = [](uint16_t style) -> std::vector<std::string> {
+        switch (style & 0x0F) {
+        case BoxYesNoCancel: return {"Yes", "No", "Cancel"};
+        case BoxYesNo: return {"Yes", "No"};
+        default: return {"OK"};
+        }
+    };
     for (const auto& c : cases) {
         host.then([&] {
             Wnd* box = activeDialog();
@@ -363,6 +397,11 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
             EXPECT_LE(std::abs((r.left + r.right) / 2 - ScreenWidth / 2), 1);
             EXPECT_LE(std::abs((r.top + r.bottom) / 2 - ScreenHeight / 2), 1);
             bool yesNo = (c.style & 0x0F) != BoxOk;
+            // The text and the buttons, and nothing else.
+            std::vector<std::string> held = buttonsOf(c.style);
+            held.push_back(text);
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(childTexts(box), held);
             EXPECT_EQ(dlgItem(box, IdYes) != nullptr, yesNo);
             EXPECT_EQ(dlgItem(box, IdCancel) != nullptr, (c.style & 0x0F) == BoxYesNoCancel);
             EXPECT_EQ(dlgItem(box, IdOk) != nullptr, !yesNo);
@@ -381,7 +420,7 @@ TEST_F(DialogTest, MessageBoxesAnswerByKeyOrClick) {
                 break;
             }
         });
-        EXPECT_EQ(messageBox(c.owned ? main : nullptr, "Options have changed.  Save?", "Warning!", c.style), c.expected)
+        EXPECT_EQ(messageBox(c.owned ? main : nullptr, text, "Warning!", c.style), c.expected)
             << "style " << c.style << " action " << c.action;
         EXPECT_TRUE(isEnabled(main));
     }
@@ -469,6 +508,63 @@ protected:
     char path[256] = "";
     FileDialog fd;
 };
+
+// Two columns, the names and the list on the left, the buttons on the right,
+// within one margin of 8 units on the left, right and bottom; rows 4 units
+// apart, a label 2 units from what it names; static texts one line (8 units) high.
+TEST_F(FileDialogTest, ItsPartsLineUpInTwoColumnsWithinEvenMargins) {
+    host.then([&] {
+        Wnd* dlg = activeDialog();
+        ASSERT_NE(dlg, nullptr);
+        auto labelled = [&](const char* text) {
+            for (const Wnd* c = dlg->firstChild; c; c = c->below) {
+                char shown[64];
+                windowText(c, shown, sizeof shown);
+                if (std::strcmp(shown, text) == 0) return windowRect(c);
+            }
+            ADD_FAILURE() << "no " << text;
+            return Rect{};
+        };
+        auto item = [&](uint16_t id) { return windowRect(dlgItem(dlg, id)); };
+        const Point listAt = listRow(0);
+        ASSERT_EQ(parentOf(windowAt(listAt.x, listAt.y)), dlg);
+        const Rect nameLabel = labelled("File Name:"), typeLabel = labelled("List Files of Type:");
+        const Rect name = item(1152), folder = item(1088), type = item(1089), ok = item(IdOk), cancel = item(IdCancel);
+        const Rect list = windowRect(windowAt(listAt.x, listAt.y));
+        const int margin = 16, row = 8, label = 4, line = 16;  // 8, 4, 2 and 8 units
+        const int width = clientRect(dlg).width(), height = clientRect(dlg).height();
+
+        for (const Rect& left : {nameLabel, name, folder, list, typeLabel}) EXPECT_EQ(left.left, margin);
+        for (const Rect& column : {nameLabel, folder, list}) EXPECT_EQ(column.right, name.right);
+        EXPECT_EQ(ok.left, name.right + margin);
+        for (const Rect& right : {ok, cancel, type}) EXPECT_EQ(right.right, width - margin);
+        EXPECT_EQ(cancel.left, ok.left);
+        EXPECT_EQ(cancel.height(), ok.height());
+
+        EXPECT_EQ(name.top, nameLabel.bottom + label);
+        EXPECT_EQ(ok.top, name.top);
+        EXPECT_EQ(cancel.top, ok.bottom + row);
+        EXPECT_EQ(folder.top, name.bottom + row);
+        EXPECT_EQ(list.top, folder.bottom + row);
+        EXPECT_EQ(typeLabel.top, list.bottom + row);
+        EXPECT_EQ(type.top, typeLabel.top);
+        EXPECT_EQ(type.left, typeLabel.right + label);
+        EXPECT_EQ(type.bottom, height - margin);
+        for (const Rect& text : {nameLabel, folder, typeLabel, type}) EXPECT_EQ(text.height(), line);
+
+        // The texts are shown whole where their parts lie.
+        const Point origin = clientToScreen(dlg, Point{0, 0});
+        auto shows = [&](const Rect& r, const char* text) {
+            EXPECT_LE(systemTextWidth(text), r.width()) << text;
+            EXPECT_TRUE(screenShows(Point{origin.x + r.left, origin.y + r.top}, facePicture(text))) << text;
+        };
+        shows(nameLabel, "File Name:");
+        shows(typeLabel, "List Files of Type:");
+        shows(type, "Preference files (*.prf)");
+        host.key(KeyEscape);
+    });
+    EXPECT_FALSE(openFileDialog(fd));
+}
 
 TEST_F(FileDialogTest, SaveAsksBeforeReplacingAnExistingFile) {
     fd.confirmOverwrite = true;

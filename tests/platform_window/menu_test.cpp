@@ -2,11 +2,14 @@
 // closing, check marks and accelerator texts, looked at on the screen.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "platform/dc_internal.h"
 #include "platform/font.h"
 #include "platform/menu.h"
+#include "platform/resource.h"
 
 using namespace plat;
 using namespace wintest;
@@ -64,6 +67,25 @@ struct MenuTest : WindowTest {
         for (int y = top; y < top + h; ++y)
             for (int x = left; x < left + w; ++x) n += pixel(x, y) == Black;
         return n;
+    }
+    // Whether the screen shows the label, black on white, with its top left corner at (x, y).
+    bool showsLabel(int x, int y, const char* label) {
+        Surface text(1, 1);
+        Dc* dc = makeWindowDc(nullptr, &text, Point{0, 0}, Rect{0, 0, 1, 1});
+        selectFont(dc, systemFont());
+        int w = textExtent(dc, label, int(std::strlen(label))).cx;
+        freeDc(dc);
+        text = Surface(w, fontHeight, White);
+        dc = makeWindowDc(nullptr, &text, Point{0, 0}, Rect{0, 0, w, fontHeight});
+        selectFont(dc, systemFont());
+        setBkMode(dc, BkMode::Transparent);
+        setTextColor(dc, Black);
+        textOut(dc, 0, 0, label, int(std::strlen(label)));
+        freeDc(dc);
+        for (int row = 0; row < text.height; ++row)
+            for (int col = 0; col < w; ++col)
+                if (pixel(x + col, y + row) != text.at(col, row)) return false;
+        return true;
     }
     std::vector<int> commands() const {
         std::vector<int> ids;
@@ -217,8 +239,46 @@ TEST_F(MenuTest, CheckMarksAreDrawnForCheckedItemsOnly) {
     int left = fileTitleW + 2 + 5;
     EXPECT_EQ(countBlack(left, itemTop(0) + (itemH - 6) / 2, 7, 6), 14);
     EXPECT_EQ(countBlack(left, itemTop(2) + (itemH - 6) / 2, 7, 6), 0);
+    // Checked or not, the labels start in one column, 18 pixels into the item, clear of the mark.
+    const int labelX = fileTitleW + 2 + 18;
+    EXPECT_TRUE(showsLabel(labelX, itemTop(0) + 2, "Receive Warning"));
+    EXPECT_TRUE(showsLabel(labelX, itemTop(2) + 2, "Reset Stats"));
     checkMenuItem(menu, 304, false);
     EXPECT_EQ(countBlack(left, itemTop(0) + (itemH - 6) / 2, 7, 6), 0);
+}
+
+// A popup taller than the screen starts at the screen's top and runs off its bottom.
+TEST_F(MenuTest, APopupTallerThanTheScreenStartsAtItsTop) {
+    static std::vector<std::string> labels;
+    static std::vector<MenuItemDef> defs;
+    const int items = ScreenHeight / itemH + 2;
+    if (defs.empty()) {
+        for (int i = 0; i < items; ++i) labels.push_back("Item " + std::to_string(i));
+        defs.push_back({MenuKind::Popup, 0, "Tall"});
+        for (int i = 0; i < items; ++i) defs.push_back({MenuKind::Item, uint16_t(600 + i), labels[size_t(i)].c_str()});
+        defs.push_back({MenuKind::End, 0, nullptr});
+        defs.push_back({MenuKind::End, 0, nullptr});
+        registerMenu("TestTallMenu", defs.data());
+    }
+    Wnd* tall = createWindow("TestWhite", "Tall", StylePopup | StyleVisible, 0, 0, ScreenWidth, ScreenHeight, nullptr,
+                             loadMenu(nullptr, "TestTallMenu"), nullptr);
+    ASSERT_NE(tall, nullptr);
+    pump();
+    mouse(HostEvent::MouseDown, 4, 8);  // a release there would choose the item that now covers the bar
+    pump();
+    EXPECT_TRUE(isMenuOpen());
+    // The popup's frame along the screen's top row, the first item's white below it.
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(pixel(x, 0), Black) << x;
+    EXPECT_EQ(pixel(4, 1), White);
+    EXPECT_TRUE(showsLabel(2 + 18, 2 + 2, "Item 0"));
+    HostEvent esc;
+    esc.type = HostEvent::KeyDown;
+    esc.key = KeyEscape;
+    push(esc);
+    mouse(HostEvent::MouseUp, 4, 8);
+    pump();
+    EXPECT_FALSE(isMenuOpen());
+    destroyWindow(tall);
 }
 
 TEST_F(MenuTest, TextAfterATabIsRightAligned) {

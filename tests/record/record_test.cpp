@@ -392,7 +392,9 @@ TEST(Replay, TheTitleSaysItIsAReplayAndWhenItHasEnded) {
     Recording r;
     r.add(0, LineReceived, "first").add(4000, LineReceived, "second");
     WriteFile(dir / "told.qbx", r.bytes);
-    Outcome headless = RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "told.qbx", "--speed", "0"});
+    // As fast as possible it ends well before the recording's four seconds; a replay that never ends is stopped.
+    Outcome headless =
+        RunProgram(dir, {Bin + "/quillbex", "--headless", "--replay", dir / "told.qbx", "--speed", "0"}, 3000);
     EXPECT_EQ(headless.status, 0) << headless.err;
     EXPECT_EQ(headless.out, "quillbex: the replay of " + dir / "told.qbx" + " has ended\n");
 

@@ -840,6 +840,51 @@ TEST_F(ModernCells, EveryDecSpecialGraphicDrawsItsOwnPicture) {
     }
 }
 
+// Every box-drawing character a host sends as UTF-8 meets the edges of its
+// cell that its lines run to (Left, Right, Up, Down) where the plain
+// horizontal and vertical lines meet them, heavy, double, dashed and
+// rounded ones alike, so boxes join up whatever the font. The diagonals
+// are the font's.
+TEST_F(ModernCells, BoxDrawingLinesMeetTheEdgesTheyRunToWhereTheirNeighboursDo) {
+    const struct {
+        std::string chars, edges;
+    } groups[] = {
+        {"─━┄┅┈┉╌╍═╼╾", "LR"},         {"│┃┆┇┊┋╎╏║╽╿", "UD"},   {"┌┍┎┏╒╓╔╭", "RD"},
+        {"┐┑┒┓╕╖╗╮", "LD"},            {"└┕┖┗╘╙╚╰", "RU"},       {"┘┙┚┛╛╜╝╯", "LU"},
+        {"├┝┞┟┠┡┢┣╞╟╠", "RUD"},       {"┤┥┦┧┨┩┪┫╡╢╣", "LUD"},  {"┬┭┮┯┰┱┲┳╤╥╦", "LRD"},
+        {"┴┵┶┷┸┹┺┻╧╨╩", "LRU"},       {"┼┽┾┿╀╁╂╃╄╅╆╇╈╉╊╋╪╫╬", "LRUD"},
+        {"╴╸", "L"}, {"╵╹", "U"}, {"╶╺", "R"}, {"╷╻", "D"},
+    };
+    std::string all;
+    for (const auto& g : groups) all += g.chars;
+    Show(all);
+    const plat::Surface& screen = Screen();
+    // The inked pixels along one edge of the cell-th cell, from its top or left.
+    auto inkAlong = [&](int cell, char edge) {
+        const plat::Point p = TextCell(cell / NUM_COLUMNS, cell % NUM_COLUMNS);
+        const bool side = edge == 'L' || edge == 'R';
+        const int x = edge == 'R' ? cell_.w - 1 : 0, y = edge == 'D' ? cell_.h - 1 : 0;
+        std::string at;
+        for (int i = 0; i < (side ? cell_.h : cell_.w); ++i)
+            if (screen.at(p.x + x + (side ? 0 : i), p.y + y + (side ? i : 0)) != White)
+                at.append(" ").append(std::to_string(i));
+        return at;
+    };
+    const std::string across = inkAlong(0, 'L'), down = inkAlong(int(groups[0].chars.size() / 3), 'U');
+    int cell = 0;
+    for (const auto& g : groups)
+        for (size_t i = 0; i < g.chars.size(); i += 3, ++cell) {  // each one three bytes of UTF-8
+            SCOPED_TRACE(g.chars.substr(i, 3));
+            std::string met, wanted;
+            for (const char edge : std::string("LRUD")) {
+                if (const std::string at = inkAlong(cell, edge); !at.empty()) met += edge + at + ";";
+                const std::string& joins = edge == 'L' || edge == 'R' ? across : down;
+                if (g.edges.find(edge) != std::string::npos) wanted += edge + joins + ";";
+            }
+            EXPECT_EQ(met, wanted);
+        }
+}
+
 // The scan lines: 1 at the cell's top, 9 at its bottom, 5 the line of the
 // box characters, 3 and 7 between, each one pixel high.
 TEST_F(ModernCells, ScanLinesLieAtTheirHeights) {

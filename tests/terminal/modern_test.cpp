@@ -190,6 +190,7 @@ TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
         {"a\xc2\x9c" "b", "a\uFFFDb"},    // a C1 control written as a character
         {"\xc3(x", "\uFFFD(x"},            // a lead without its continuation
         {"\xe2\x94x", "\uFFFDx"},          // a three-byte character cut short
+        {"\xf4\x8f\xbfx", "\uFFFDx"},      // a four-byte one, of the last lead
         {"\xc0\xafz", "\uFFFD\uFFFDz"},    // an overlong form
         {"\xf8\x88\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // past Unicode's range
         {"\xe2\x9c\x93\xc3\xa9", "\u2713\u00e9"},  // well-formed, for contrast
@@ -201,6 +202,50 @@ TEST(ModernText, MalformedUtf8ShowsReplacementCharacters) {
             VmProcess(reinterpret_cast<const uint8_t*>("\r\n"), 2);  // ends a character left open
             EXPECT_EQ(ViewRow(0), c.shown);
         }
+    }
+}
+
+// A read that ends inside a character shows it once the rest comes; a byte
+// that begins none shows as U+FFFD at once.
+TEST(ModernText, ACharacterCutByAReadWaitsForItsRestAndNothingElseWaits) {
+    struct Case {
+        std::string bytes, shownAtOnce, rest, shown;
+    };
+    const Case cases[] = {
+        {"a\xc2", "a", "\xa9", "a\u00a9"},
+        {"a\xe2\x9c", "a", "\x93", "a\u2713"},
+        {"a\xf4\x8f\xbf", "a", "x", "a\uFFFDx"},  // the last lead, its character cut short after all
+        {"a\xc1", "a\uFFFD", "\xbf", "a\uFFFD\uFFFD"},  // the lead of an overlong form
+        {"a\xf5", "a\uFFFD", "x", "a\uFFFDx"},  // past Unicode's range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        FeedInReads(c.bytes, c.bytes.size());
+        EXPECT_EQ(ViewRow(0), c.shownAtOnce);
+        VmProcess(reinterpret_cast<const uint8_t*>(c.rest.data()), int16_t(c.rest.size()));
+        EXPECT_EQ(ViewRow(0), c.shown);
+    }
+}
+
+// The selection's text, dragged either way: its cells in reading order from
+// the first up to the last, as UTF-8 of each length; rows lose their
+// trailing blanks, and a column past either side of a row is that side.
+TEST(ModernText, SelectedTextIsTheCellsBetweenAsUtf8) {
+    struct Case {
+        int fromRow, fromColumn, toRow, toColumn;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 4, "\u00e9\u07ff\u20ac\U00010348 x\nnext"},
+        {1, 4, 0, 0, "\u00e9\u07ff\u20ac\U00010348 x\nnext"},
+        {0, -3, 0, 2, "\u00e9\u07ff"},
+        {0, 3, 1, 99, "\U00010348 x\nnext line"},
+    };
+    FeedInReads("\u00e9\u07ff\u20ac\U00010348 x  \r\nnext line", 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VmSelect(c.fromRow, c.fromColumn, c.toRow, c.toColumn);
+        EXPECT_EQ(VmSelectedText(), c.text);
     }
 }
 
@@ -257,6 +302,7 @@ TEST(ModernText, RepeatRepeatsThePreviousCharacter) {
         {"\x1b\x08[1b" "x", "x"},
         {"\x1b\xc3\xa9[2b" "x", "x"},
         {"\x1b\xab[2b" "x", "x"},
+        {"ab\r\x1b\xe2\x80\xa6[2b", "ab"},  // a character with a 0x80 among its bytes
         {"\x1b([2b" "x", "x"},
         // The count is the first number, whatever lies within it.
         {std::string("a\x1b[\x00" "2b", 6), "aaa"},
