@@ -361,12 +361,9 @@ void trackingKey(uint16_t key) {
         if (hovered && hovered->kind == MenuKind::Item) choose(*hovered);
         return;
     case KeyRight:
-        if (hovered && hovered->kind == MenuKind::Popup && track.depth < MaxLevels && hovered->sub) {
-            setHover(track.depth - 1, lv.hover);
-            moveHover(1);
-        } else {
-            switchTitle(1);
-        }
+        // Hovering an item with a popup has opened it: Right goes into it.
+        if (track.depth > 1 && lv.hover < 0) moveHover(1);
+        else switchTitle(1);
         return;
     case KeyLeft:
         if (track.depth > 1) {

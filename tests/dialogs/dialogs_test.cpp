@@ -2,6 +2,7 @@
 // and typing, with their effects on the options record, the colours, the
 // serial line and the preference file.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -163,6 +164,20 @@ TEST_F(DialogTest, CommPhoneNumberAloneIsStoredAndMarksTheOptions) {
         Alt('d');
     });
     then([this] { EXPECT_EQ(Sent(13), BytesOf("atd12345678\r\n")); });
+    Run();
+}
+
+// A text that fills its field, with no terminator inside it, is shown whole
+// and nothing of the field after it.
+TEST_F(DialogTest, CommShowsATextThatFillsItsField) {
+    then([this] {
+        std::memset(options.phoneNumber, '5', sizeof options.phoneNumber);
+        Choose(Comm);
+    });
+    then([this] {
+        EXPECT_EQ(ControlText(2002), std::string(sizeof options.phoneNumber, '5'));
+        ClickControl(plat::IdCancel);
+    });
     Run();
 }
 
@@ -330,7 +345,16 @@ TEST_F(DialogTest, GeneralStoresTheNameAndTheRates) {
         EXPECT_EQ(ControlText(3021), "4");
         ClickControl(plat::IdOk);
     });
-    then([] { EXPECT_EQ(optionsHaveChanged, 0) << "nothing edited, nothing changed"; });
+    then([this] {
+        EXPECT_EQ(optionsHaveChanged, 0) << "nothing edited, nothing changed";
+        Choose(General);
+    });
+    then([this] { ReplaceText(3021, "0"); });
+    then([this] { ClickControl(plat::IdOk); });
+    then([] {
+        EXPECT_EQ(int(options.screenUpdateRate), 4) << "0 is below the rates the prompt takes";
+        EXPECT_EQ(optionsHaveChanged, 0);
+    });
     Run();
 }
 

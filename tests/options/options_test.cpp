@@ -417,8 +417,9 @@ TEST_F(OptionsTest, ClickKeysFromAFileAreOneOfTheTwoMasks) {
     }
 }
 
-// The profile's file at start: a path of any usual length, a name relative to
-// the configuration folder; one that cannot be read leaves the defaults.
+// The profile's file at start: a path of any usual length, a name (one
+// character long too) relative to the configuration folder; one that cannot
+// be read leaves the defaults.
 TEST_F(OptionsTest, ProfileNamesTheFileLoadedAtStart) {
     const fs::path deep = dir / std::string(100, 'd') / std::string(100, 'e');
     fs::create_directories(deep);
@@ -431,6 +432,7 @@ TEST_F(OptionsTest, ProfileNamesTheFileLoadedAtStart) {
         {(deep / "long.prf").string(), deep / "long.prf"},
         {"mine.prf", config / "mine.prf"},
         {"sub/mine.prf", config / "sub" / "mine.prf"},
+        {"m", config / "m"},
         {(dir / "gone.prf").string(), {}},
     };
     for (const Case& c : cases) {

@@ -125,6 +125,7 @@ TEST(Script, BadLinesNameTheirLine) {
         {"0 char \\q", "line 1: unknown escape \\q"},
         {"0 char \\x4", "line 1: \\x needs two hex digits"},
         {"0 text", "line 1: text needs a string"},
+        {"0 text ab\\q", "line 1: unknown escape \\q"},
         {"0 alt", "line 1: expected one character"},
         {"0 key Enter", "line 1: unknown key 'Enter'"},
         {"0 key F13", "line 1: unknown key 'F13'"},

@@ -197,6 +197,39 @@ TEST_F(MenuTest, AClickOnAnotherTitleSwitchesMenus) {
     EXPECT_TRUE(commands().empty());
 }
 
+// In an open menu Left first closes a nested popup, then opens the menu of
+// the title before (wrapping round); Right opens the next one.
+TEST_F(MenuTest, LeftAndRightKeysMoveBetweenMenus) {
+    const int special = fileTitleW + 4;
+    openSpecial();
+    const int nested = popupRight(fileTitleW) + 4;
+    auto key = [this](uint16_t k) {
+        HostEvent ev;
+        ev.type = HostEvent::KeyDown;
+        ev.key = k;
+        push(ev);
+        pump();
+    };
+    key(KeyDown);
+    key(KeyDown);  // Receive Messages, which opens its popup
+    key(KeyRight);
+    EXPECT_EQ(pixel(nested, itemMid(1)), Highlight) << "Right went into the nested popup";
+    key(KeyLeft);
+    EXPECT_EQ(pixel(nested, itemMid(1)), Grey) << "the nested popup is closed";
+    EXPECT_EQ(pixel(special, 8), Highlight) << "Special stays open";
+    key(KeyLeft);
+    EXPECT_TRUE(isMenuOpen());
+    EXPECT_EQ(pixel(2, 8), Highlight) << "File, before Special";
+    EXPECT_EQ(pixel(special, 8), White);
+    EXPECT_NE(pixel(20, itemMid(0)), Grey) << "File's popup is shown";
+    key(KeyLeft);
+    EXPECT_EQ(pixel(special, 8), Highlight) << "Special again, round from the first title";
+    EXPECT_EQ(pixel(2, 8), White);
+    key(KeyRight);
+    EXPECT_EQ(pixel(2, 8), Highlight) << "File again, round from the last title";
+    EXPECT_TRUE(commands().empty());
+}
+
 TEST_F(MenuTest, CheckMarksAreDrawnForCheckedItemsOnly) {
     EXPECT_TRUE(checkMenuItem(menu, 304, true));
     EXPECT_TRUE(isMenuItemChecked(menu, 304));
