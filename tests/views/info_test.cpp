@@ -29,13 +29,14 @@ struct Info : ViewsTest {
         RefreshInfo();
         pump();
     }
-    int width(const char* text) {
+    Size extent(const char* text) {
         Dc* dc = createMemoryDc(nullptr);
         selectFont(dc, hfntArialBold7);
-        int w = textExtent(dc, text, int(std::string(text).size())).cx;
+        Size s = textExtent(dc, text, int(std::string(text).size()));
         deleteDc(dc);
-        return w;
+        return s;
     }
+    int width(const char* text) { return extent(text).cx; }
     // The shown value ends at x = 201, the maximum starts at x = 209.
     ::testing::AssertionResult showsRow(int16_t i, int percent, Color bar, const char* value, const char* max) {
         const int r = 12 * i;
@@ -53,6 +54,35 @@ struct Info : ViewsTest {
         Dc* dc = getDc(info);
         setPixel(dc, x, y, Magenta);
         releaseDc(info, dc);
+    }
+    // A number's field: the box cleared before it is drawn, and where its text goes.
+    struct Field {
+        Rect box;
+        int x, top;
+        enum { Left, Right, Centre } align;
+        bool opaque;
+    };
+    // The box and the ring of pixels around it.
+    void markAround(const Rect& box) {
+        for (int y = box.top - 1; y <= box.bottom; ++y)
+            for (int x = box.left - 1; x <= box.right; ++x) mark(x, y);
+    }
+    // Whether, after markAround, the box shows only the text on black and
+    // the ring around it is still marked.
+    ::testing::AssertionResult showsField(const Field& f, const char* text, Color fg) {
+        const Size s = extent(text);
+        const int x = f.align == Field::Left ? f.x : f.align == Field::Right ? f.x - s.cx : f.x - s.cx / 2;
+        if (auto shown = showsText(info, x, f.top, hfntArialBold7, text, fg, Black, &f.box); !shown) return shown;
+        const Rect cell{x, f.top, x + s.cx, f.top + s.cy};
+        for (int py = f.box.top - 1; py <= f.box.bottom; ++py)
+            for (int px = f.box.left - 1; px <= f.box.right; ++px) {
+                if (cell.contains(px, py) && (f.box.contains(px, py) || f.opaque)) continue;
+                const Color want = f.box.contains(px, py) ? Black : Magenta;
+                if (at(info, px, py) != want)
+                    return ::testing::AssertionFailure() << "at (" << px << ", " << py << ") got " << std::hex
+                                                         << at(info, px, py) << " want " << want;
+            }
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -221,6 +251,43 @@ TEST_F(Info, ArmyNumbersTakeTheirColoursAndPlaces) {
         me.armyBoxNumber = c.n;
         refresh();
         EXPECT_TRUE(showsText(info, 227 - width(c.text) / 2, 112, hfntArialBold7, c.text, c.color, Black, &kBox)) << c.n;
+    }
+}
+
+// A shorter number leaves nothing of the longer one before it, and the
+// clearing keeps to the field's box.
+TEST_F(Info, ANumberReplacesThePreviousOneWithinItsField) {
+    constexpr int fuel = 12 * STATUS_FUEL;
+    const Field value{Rect{171, 18 + fuel, 201, 26 + fuel}, 201, 17 + fuel, Field::Right, true};
+    const Field maximum{Rect{209, 18 + fuel, 239, 26 + fuel}, 209, 17 + fuel, Field::Left, true};
+    const Field armies{Rect{211, 104, 225, 112}, 225, 103, Field::Right, false};
+    const Field capacity{Rect{231, 104, 244, 112}, 231, 103, Field::Left, false};
+    const Field box{Rect{215, 113, 243, 121}, 227, 112, Field::Centre, false};
+    struct Case {
+        const Field& field;
+        void (*before)();
+        void (*after)();
+        const char* text;
+        Color color;
+    } cases[] = {
+        // A starbase's full fuel, then half of a scout's.
+        {value, [] { GetShipInfo(5); me.status[STATUS_FUEL] = 100; }, [] { GetShipInfo(0); me.status[STATUS_FUEL] = 50; },
+         "2500", White},
+        {maximum, [] { GetShipInfo(5); me.status[STATUS_FUEL] = 100; }, [] { GetShipInfo(0); me.status[STATUS_FUEL] = 50; },
+         "5000", White},
+        {armies, [] { me.armies = 12; }, [] { me.armies = 3; }, "3", Red},
+        {capacity, [] { me.maxArmies = 12; }, [] { me.maxArmies = 6; }, "6", Yellow},
+        {box, [] { me.armyBoxNumber = 888; }, [] { me.armyBoxNumber = 1; }, "1", White},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        me = OwnShip{};
+        c.before();
+        fullPaint();
+        markAround(c.field.box);
+        c.after();
+        refresh();
+        EXPECT_TRUE(showsField(c.field, c.text, c.color));
     }
 }
 
