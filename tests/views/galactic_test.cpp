@@ -101,18 +101,27 @@ TEST_F(Galactic, APlanetWithoutAKnownPositionKeepsItsMark) {
     paint();
     EXPECT_EQ(GalaPlanetTable[2].dirty, 1);
     EXPECT_TRUE(allOf(galactic, Rect{0, 0, 251, 251}, Black));
+    // Just short of unknown, off the map but for the left of its circle.
+    planet(2, 254, 40, 1, 0);
+    paint();
+    EXPECT_EQ(GalaPlanetTable[2].dirty, 0);
+    EXPECT_FALSE(boundsOf(galactic, Rect{240, 30, 251, 51}, race(1)).empty());
 }
 
 TEST_F(Galactic, AFullPlanetPacketErasesTheLayerAndRedrawsEveryKnownPlanet) {
-    planet(0, 60, 60, 0, 0);
+    // In the corner, so that its circle touches the map's first row. (The
+    // first column lies under the tactical view's right edge.)
+    planet(0, 4, 4, 0, 0);
     paint();
+    ASSERT_FALSE(boundsOf(galactic, Rect{0, 0, 11, 1}, race(0)).empty());
     GalaPlanetTable[0].x = 200;
+    GalaPlanetTable[0].y = 60;
     GalaPlanetTable[5] = GalaPlanet{100, 200, 0, 1, 0};
     EraseAllPlanets();
     RefreshGalacticPlanets();
     for (const GalaPlanet& p : GalaPlanetTable) EXPECT_EQ(p.dirty, 1);
     paint();
-    EXPECT_TRUE(allOf(galactic, Rect{50, 50, 70, 70}, Black));
+    EXPECT_TRUE(allOf(galactic, Rect{0, 0, 20, 20}, Black));
     EXPECT_TRUE(showsPlanet(200, 60, 0, race(0), true));
     EXPECT_TRUE(showsPlanet(100, 200, 0, race(1), true));
     EXPECT_EQ(GalaPlanetTable[6].dirty, 1);  // still at an unknown position

@@ -37,13 +37,19 @@ struct Info : ViewsTest {
         return s;
     }
     int width(const char* text) { return extent(text).cx; }
-    // The shown value ends at x = 201, the maximum starts at x = 209.
+    // Whether the panel shows the background picture, as stored, at (x, y).
+    bool asStored(int x, int y) { return at(info, x, y) == (hbmOverlay->surface.at(x - 1, y - 1) ? White : Black); }
+    // The bar stays inside its frame; the shown value ends at x = 201, the maximum starts at x = 209.
     ::testing::AssertionResult showsRow(int16_t i, int percent, Color bar, const char* value, const char* max) {
         const int r = 12 * i;
         if (percent > 0 && !allOf(info, Rect{62, 19 + r, 62 + percent, 27 + r}, bar))
             return ::testing::AssertionFailure() << "bar colour";
         if (!allOf(info, Rect{62 + percent, 19 + r, 162, 27 + r}, Black))
             return ::testing::AssertionFailure() << "bar longer than " << percent;
+        for (int y = 18 + r; y <= 27 + r; ++y)
+            for (int x = 61; x <= 162; ++x)
+                if ((x == 61 || x == 162 || y == 18 + r || y == 27 + r) && !asStored(x, y))
+                    return ::testing::AssertionFailure() << "frame at (" << x << ", " << y << ")";
         if (auto shown = showsText(info, 201 - width(value), 17 + r, hfntArialBold7, value, White, Black); !shown)
             return shown;
         return max ? showsText(info, 209, 17 + r, hfntArialBold7, max, White, Black) : ::testing::AssertionSuccess();
@@ -84,6 +90,20 @@ struct Info : ViewsTest {
             }
         return ::testing::AssertionSuccess();
     }
+    // Whether, after markAround, the box shows the picture in fg on black
+    // (only black without one) and the ring around it is still marked.
+    ::testing::AssertionResult showsBox(const Rect& box, const Bitmap* picture, Color fg) {
+        for (int py = box.top - 1; py <= box.bottom; ++py)
+            for (int px = box.left - 1; px <= box.right; ++px) {
+                Color want = Magenta;
+                if (box.contains(px, py))
+                    want = picture && !picture->surface.at(px - box.left, py - box.top) ? fg : Black;
+                if (at(info, px, py) != want)
+                    return ::testing::AssertionFailure() << "at (" << px << ", " << py << ") got " << std::hex
+                                                         << at(info, px, py) << " want " << want;
+            }
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(Info, AfterResetEverythingIsDrawnEvenWhenAllValuesAreZero) {
@@ -95,9 +115,11 @@ TEST_F(Info, AfterResetEverythingIsDrawnEvenWhenAllValuesAreZero) {
     EXPECT_TRUE(allOf(info, Rect{250, 0, 251, 123}, White));
     EXPECT_TRUE(allOf(info, Rect{1, 122, 251, 123}, White));
     // The labels of the picture, as stored.
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 60; ++x)
-            ASSERT_EQ(at(info, 1 + x, 1 + y), hbmOverlay->surface.at(x, y) ? White : Black) << x << "," << y;
+    for (int y = 1; y < 97; ++y)
+        for (int x = 1; x < 61; ++x) ASSERT_TRUE(asStored(x, y)) << x << "," << y;
+    // The whole picture: its last column and row.
+    for (int y = 1; y < 122; ++y) ASSERT_TRUE(asStored(249, y)) << y;
+    for (int x = 1; x < 250; ++x) ASSERT_TRUE(asStored(x, 121)) << x;
     const char* maxima[] = {"75", "75", "5000", "12", "100", "100"};
     for (int16_t i = 0; i < STATUS_COUNT; ++i) {
         SCOPED_TRACE(i);
@@ -107,8 +129,20 @@ TEST_F(Info, AfterResetEverythingIsDrawnEvenWhenAllValuesAreZero) {
     EXPECT_TRUE(showsText(info, 225 - width("0"), 103, hfntArialBold7, "0", White, Black, &kArmies));
     EXPECT_TRUE(showsText(info, 231, 103, hfntArialBold7, "0", White, Black, &kCapacity));
     EXPECT_TRUE(showsText(info, 227 - width("0") / 2, 112, hfntArialBold7, "0", White, Black, &kBox));
+    for (int x : {55, 85, 117, 165}) EXPECT_TRUE(allOf(info, Rect{x, 110, x + 13, 117}, Black)) << x;
     EXPECT_TRUE(allOf(info, Rect{147, 110, 153, 117}, Black));
     EXPECT_TRUE(showsPicture(info, 190, 108, hbmBeam[0], 10, 12, Yellow, Black));  // 0 is beaming up
+}
+
+TEST_F(Info, AfterResetTheIndicatorsShowTheirValues) {
+    GetShipInfo(0);
+    me.alert = 2;
+    me.repair = me.shieldUp = me.cloaked = 1;
+    fullPaint();
+    EXPECT_TRUE(showsPicture(info, 8, 108, hbmAlert[2], 31, 13, Green, Black));
+    EXPECT_TRUE(showsPicture(info, 55, 110, hbmOn, 13, 7, Yellow, Black));
+    EXPECT_TRUE(showsPicture(info, 85, 110, hbmUp, 13, 7, Red, Black));
+    EXPECT_TRUE(showsPicture(info, 117, 110, hbmOn, 13, 7, Yellow, Black));
 }
 
 TEST_F(Info, GaugesFollowTheirFormulasAndColours) {
@@ -121,17 +155,23 @@ TEST_F(Info, GaugesFollowTheirFormulasAndColours) {
         {0, STATUS_SHIELD, 19, 19, Red, "14", "75"},
         {0, STATUS_SHIELD, 55, 55, White, "41", "75"},
         {0, STATUS_SHIELD, 20, 20, Yellow, "15", "75"},
+        {0, STATUS_SHIELD, 54, 54, Yellow, "40", "75"},
+        {0, STATUS_SHIELD, 1, 1, Red, "0", "75"},
         {0, STATUS_DAMAGE, 40, 40, Yellow, "30", "75"},
         {0, STATUS_DAMAGE, 68, 68, Red, "51", "75"},
         {0, STATUS_DAMAGE, 67, 67, Yellow, "50", "75"},
         {0, STATUS_DAMAGE, 33, 33, White, "24", "75"},
+        {0, STATUS_DAMAGE, 34, 34, Yellow, "25", "75"},
+        {0, STATUS_DAMAGE, 101, 100, Red, "75", "75"},
         {0, STATUS_WARP, 6, 50, Yellow, "6", "12"},
         {0, STATUS_WARP, 20, 100, Red, "12", "12"},
+        {0, STATUS_WARP, 11, 91, Red, "11", "12"},
         {0, STATUS_WTEMP, 7, 70, Red, "70", "100"},
         {0, STATUS_ETEMP, 3, 30, White, "30", "100"},
         {5, STATUS_FUEL, 100, 100, White, "60000", "60000"},
         {5, STATUS_FUEL, 10, 10, Red, "6000", "60000"},
         {5, STATUS_WTEMP, 13, 100, Red, "130", "130"},
+        {5, STATUS_WTEMP, 10, 76, Red, "100", "130"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "gauge " << c.gauge << " value " << c.value);
@@ -161,6 +201,12 @@ TEST_F(Info, AnIncrementalPaintRedrawsOnlyTheChangedRow) {
     mark(100, 47);
     refresh();
     EXPECT_EQ(at(info, 100, 47), Magenta);
+    // A full bar that empties leaves nothing of itself.
+    me.status[STATUS_FUEL] = 100;
+    refresh();
+    me.status[STATUS_FUEL] = 0;
+    refresh();
+    EXPECT_TRUE(showsRow(STATUS_FUEL, 0, Black, "0", "10000"));
 }
 
 TEST_F(Info, NewMaximaWaitForTheValueToChange) {
@@ -188,53 +234,54 @@ TEST_F(Info, AZeroMaximumIsLoggedAtEveryPaintAndTheRowLeftAlone) {
     EXPECT_EQ(at(info, 190, 57), Magenta);
 }
 
+// Each indicator draws and clears exactly its box.
 TEST_F(Info, IndicatorsDrawOnChangeAndClear) {
     GetShipInfo(0);
     fullPaint();
+    auto change = [&](int16_t& field, int16_t value, const Rect& box) {
+        markAround(box);
+        field = value;
+        refresh();
+    };
     struct Lamp { int16_t* field; const Bitmap* word; int x; Color color; } lamps[] = {
         {&me.repair, hbmOn, 55, Yellow}, {&me.shieldUp, hbmUp, 85, Red}, {&me.cloaked, hbmOn, 117, Yellow},
         {&me.lock, hbmOn, 165, White}};
     for (const Lamp& l : lamps) {
         SCOPED_TRACE(l.x);
-        *l.field = 1;
-        refresh();
-        EXPECT_TRUE(showsPicture(info, l.x, 110, l.word, 13, 7, l.color, Black));
+        const Rect box{l.x, 110, l.x + 13, 117};
+        change(*l.field, 1, box);
+        EXPECT_TRUE(showsBox(box, l.word, l.color));
         *l.field = 2;
         refresh();
-        EXPECT_TRUE(showsPicture(info, l.x, 110, l.word, 13, 7, l.color, Black));
-        *l.field = 0;
-        refresh();
-        EXPECT_TRUE(allOf(info, Rect{l.x, 110, l.x + 13, 117}, Black));
+        EXPECT_TRUE(showsBox(box, l.word, l.color));
+        change(*l.field, 0, box);
+        EXPECT_TRUE(showsBox(box, nullptr, Black));
     }
 
-    me.tractor = 1;
-    refresh();
-    EXPECT_TRUE(showsPicture(info, 147, 110, hbmT, 6, 7, Red, Black));
-    me.tractor = -1;
-    refresh();
-    EXPECT_TRUE(showsPicture(info, 147, 110, hbmP, 6, 7, Yellow, Black));
-    me.tractor = 0;
-    refresh();
-    EXPECT_TRUE(allOf(info, Rect{147, 110, 153, 117}, Black));
+    const Rect tractorBox{147, 110, 153, 117};
+    change(me.tractor, 1, tractorBox);
+    EXPECT_TRUE(showsBox(tractorBox, hbmT, Red));
+    change(me.tractor, -1, tractorBox);
+    EXPECT_TRUE(showsBox(tractorBox, hbmP, Yellow));
+    change(me.tractor, 0, tractorBox);
+    EXPECT_TRUE(showsBox(tractorBox, nullptr, Black));
 
-    for (int16_t beam : {0, 1}) {
-        me.beam = beam;
-        refresh();
-        EXPECT_TRUE(showsPicture(info, 190, 108, hbmBeam[beam], 10, 12, Yellow, Black));
+    const Rect beamBox{190, 108, 200, 120};
+    for (int16_t beam : {1, 0}) {
+        change(me.beam, beam, beamBox);
+        EXPECT_TRUE(showsBox(beamBox, hbmBeam[beam], Yellow));
     }
-    me.beam = 2;
-    refresh();
-    EXPECT_TRUE(allOf(info, Rect{190, 108, 200, 120}, Black));
+    change(me.beam, 2, beamBox);
+    EXPECT_TRUE(showsBox(beamBox, nullptr, Black));
 
+    const Rect alertBox{8, 108, 39, 121};
     struct Alert { int16_t level; Color color; } alerts[] = {{1, Yellow}, {2, Green}};
     for (const Alert& a : alerts) {
-        me.alert = a.level;
-        refresh();
-        EXPECT_TRUE(showsPicture(info, 8, 108, hbmAlert[a.level], 31, 13, a.color, Black));
+        change(me.alert, a.level, alertBox);
+        EXPECT_TRUE(showsBox(alertBox, hbmAlert[a.level], a.color));
     }
-    me.alert = 3;
-    refresh();
-    EXPECT_TRUE(allOf(info, Rect{8, 108, 39, 121}, Black));
+    change(me.alert, 3, alertBox);
+    EXPECT_TRUE(showsBox(alertBox, nullptr, Black));
 }
 
 TEST_F(Info, ArmyNumbersTakeTheirColoursAndPlaces) {
@@ -275,7 +322,7 @@ TEST_F(Info, ANumberReplacesThePreviousOneWithinItsField) {
          "2500", White},
         {maximum, [] { GetShipInfo(5); me.status[STATUS_FUEL] = 100; }, [] { GetShipInfo(0); me.status[STATUS_FUEL] = 50; },
          "5000", White},
-        {armies, [] { me.armies = 12; }, [] { me.armies = 3; }, "3", Red},
+        {armies, [] { me.armies = 12; }, [] { me.armies = 1; }, "1", Red},
         {capacity, [] { me.maxArmies = 12; }, [] { me.maxArmies = 6; }, "6", Yellow},
         {box, [] { me.armyBoxNumber = 888; }, [] { me.armyBoxNumber = 1; }, "1", White},
     };
