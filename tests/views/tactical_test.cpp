@@ -73,6 +73,17 @@ TEST_F(Tactical, AShipIsItsPictureInTheRaceColourWithItsLetterAboveRight) {
     EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[kKlingonDestroyerRight], 16, 16, klingon, Black));
 }
 
+TEST_F(Tactical, AShipsRaceIsItsPictureNumberOverNinetySix) {
+    struct Case { int16_t image, race; } cases[] = {{0, 0}, {95, 0}, {96, 1}, {479, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        TacShipCount = 0;
+        ship(100, 120, 0, c.image, 1);
+        frame();
+        EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[c.image], 16, 16, race(c.race), Black));
+    }
+}
+
 TEST_F(Tactical, AShieldIsAWhiteRingUnderTheShip) {
     ship(200, 200, 0x20, kKlingonDestroyerRight, 3);
     frame();
@@ -172,12 +183,14 @@ TEST_F(Tactical, ExplosionsPickTheirFramesAndDrawNothingOutsideThem) {
     explosion(300, 100, 1, 4);
     explosion(100, 200, 0, 3);
     explosion(200, 200, 2, 0);
+    explosion(300, 200, 2, 3);
     frame();
     EXPECT_TRUE(showsPicture(tactical, 84, 84, hbmBaseExp[0], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 184, 84, hbmBaseExp[6], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 284, 84, hbmShipExp[4], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 99, 199, hbmTorpExp[3], 3, 3, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 198, 198, hbmPlasmaExp[0], 5, 5, Magenta, Black));
+    EXPECT_TRUE(showsPicture(tactical, 298, 198, hbmPlasmaExp[3], 5, 5, Magenta, Black));
 
     // Frames and kinds without a picture.
     TacExplodCount = 0;
@@ -215,17 +228,26 @@ TEST_F(Tactical, APlanetShowsItsCircleResourcesAndName) {
         }
     EXPECT_TRUE(showsText(tactical, 89, 320, hfntSmall7, "Sir-F", federation, Black));
 
-    options.tacticalFlags[2] = 0;
+    // Each flag governs its own part: 2 the name, 3 the resources.
+    struct Case { uint8_t names, resources; } cases[] = {{0, 0}, {1, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.names) << int(c.resources));
+        options.tacticalFlags[2] = c.names;
+        options.tacticalFlags[3] = c.resources;
+        frame();
+        EXPECT_EQ(boundsOf(tactical, Rect{80, 315, 130, 340}, federation).empty(), !c.names);
+        EXPECT_EQ(boundsOf(tactical, Rect{80, 280, 120, 320}, Magenta).empty(), !c.resources);
+    }
     options.tacticalFlags[3] = 0;
     frame();
     EXPECT_TRUE(showsPicture(tactical, 88, 288, hbmTacticalPlanet, 25, 25, federation, Black));
-    EXPECT_TRUE(boundsOf(tactical, Rect{80, 315, 130, 340}, federation).empty());
 }
 
 TEST_F(Tactical, ValuesWithoutATableEntryDrawTheirFallback) {
     RaceColorTable[5] = BLUE;
     options.tacticalFlags[5] = 0;
     TacPlanetTable[TacPlanetCount++] = TacPlanet{200, 150, 9, 99, 77};
+    TacPlanetTable[TacPlanetCount++] = TacPlanet{300, 150, 0, 8, 0};
     ship(100, 100, 0, 480, 24);
     ship(300, 300, 0, -1, -5);
     TacLineTable[TacLineCount++] = TacLine{10, 10, 50, 10, 6};
@@ -235,6 +257,7 @@ TEST_F(Tactical, ValuesWithoutATableEntryDrawTheirFallback) {
     EXPECT_TRUE(showsPicture(tactical, 188, 138, hbmTacticalPlanet, 25, 25, Blue, Black));
     EXPECT_TRUE(showsText(tactical, 189, 170, hfntSmall7, "?-?", Blue, Black));
     EXPECT_TRUE(boundsOf(tactical, Rect{180, 130, 220, 170}, Magenta).empty());
+    EXPECT_TRUE(boundsOf(tactical, Rect{280, 130, 320, 170}, Magenta).empty());
     // No ship picture, a "?" letter.
     EXPECT_TRUE(allOf(tactical, Rect{93, 93, 109, 109}, Black));
     EXPECT_TRUE(showsText(tactical, 109, 83, hfntSmall7, "?", Blue, Black));
@@ -314,14 +337,20 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
     advance(111);
     EXPECT_EQ(paints(tactical), 1);
 
-    struct Case { int16_t rate; uint32_t interval; } cases[] = {{0, 1000}, {1, 1000}, {2, 500}, {3, 333}, {7, 142}};
+    // To the millisecond, past the timer's granularity.
+    struct Case { int16_t rate; uint32_t interval; } cases[] = {{0, 1000}, {1, 1000}, {2, 500}, {3, 333}, {4, 250},
+                                                              {5, 200},  {6, 166},  {7, 142}, {8, 125}, {9, 111}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         SetTacticalUpdateRate(c.rate);
+        invalidate(tactical, nullptr, false);
+        pump();
         const int before = paints(tactical);
-        advance(c.interval - 10);
+        UpdateTactical(c.interval - 1);
+        pump();
         EXPECT_EQ(paints(tactical), before);
-        advance(10);
+        UpdateTactical(1);
+        pump();
         EXPECT_EQ(paints(tactical), before + 1);
     }
 }
