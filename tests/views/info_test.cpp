@@ -29,13 +29,7 @@ struct Info : ViewsTest {
         RefreshInfo();
         pump();
     }
-    Size extent(const char* text) {
-        Dc* dc = createMemoryDc(nullptr);
-        selectFont(dc, hfntArialBold7);
-        Size s = textExtent(dc, text, int(std::string(text).size()));
-        deleteDc(dc);
-        return s;
-    }
+    Size extent(const char* text) { return textSize(hfntArialBold7, text); }
     int width(const char* text) { return extent(text).cx; }
     // Whether the panel shows the background picture, as stored, at (x, y).
     bool asStored(int x, int y) { return at(info, x, y) == (hbmOverlay->surface.at(x - 1, y - 1) ? White : Black); }

@@ -67,14 +67,17 @@ TEST_F(Tactical, AShipIsItsPictureInTheRaceColourWithItsLetterAboveRight) {
     const Color klingon = race(2);
     EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[kKlingonDestroyerRight], 16, 16, klingon, Black));
     EXPECT_TRUE(showsText(tactical, 109, 103, hfntSmall7, "b", klingon, Black));
+    // The letter alone.
+    EXPECT_LE(boundsOf(tactical, Rect{109, 100, 140, 115}, klingon).right, 109 + textSize(hfntSmall7, "b").cx);
     // A second paint without a new frame shows the same.
     invalidate(tactical, nullptr, false);
     pump();
     EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[kKlingonDestroyerRight], 16, 16, klingon, Black));
 }
 
-TEST_F(Tactical, AShipsRaceIsItsPictureNumberOverNinetySix) {
-    struct Case { int16_t image, race; } cases[] = {{0, 0}, {95, 0}, {96, 1}, {479, 4}};
+TEST_F(Tactical, AShipIsItsWholePictureInTheColourOfItsPicturesRace) {
+    // Picture 62 inks its last row and column.
+    struct Case { int16_t image, race; } cases[] = {{0, 0}, {62, 0}, {95, 0}, {96, 1}, {479, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         TacShipCount = 0;
