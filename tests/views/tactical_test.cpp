@@ -39,6 +39,8 @@ struct Tactical : ViewsTest {
 };
 
 constexpr int16_t kKlingonDestroyerRight = ShipImage(2, 1, 4);
+// A picture with ink in its last row and column.
+constexpr int16_t kFederationBattleshipAtAnEdge = ShipImage(0, 3, 14);
 
 TEST_F(Tactical, IsBlackUntilTheFirstFrame) {
     invalidate(tactical, nullptr, false);
@@ -76,8 +78,7 @@ TEST_F(Tactical, AShipIsItsPictureInTheRaceColourWithItsLetterAboveRight) {
 }
 
 TEST_F(Tactical, AShipIsItsWholePictureInTheColourOfItsPicturesRace) {
-    // Picture 62 inks its last row and column.
-    struct Case { int16_t image, race; } cases[] = {{0, 0}, {62, 0}, {95, 0}, {96, 1}, {479, 4}};
+    struct Case { int16_t image, race; } cases[] = {{0, 0}, {kFederationBattleshipAtAnEdge, 0}, {95, 0}, {96, 1}, {479, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         TacShipCount = 0;
@@ -111,24 +112,24 @@ TEST_F(Tactical, AShieldIsAWhiteRingUnderTheShip) {
 }
 
 TEST_F(Tactical, ACloakingShipShowsOnlyWhatItsPhaseMaskKeeps) {
-    const Bitmap* picture = hbmShip[kKlingonDestroyerRight];
+    const Bitmap* picture = hbmShip[kFederationBattleshipAtAnEdge];
     int previous = -1;
     for (int16_t phase = 1; phase <= 6; ++phase) {
         SCOPED_TRACE(phase);
         TacShipCount = 0;
-        ship(100, 100, int16_t(8 | 0x20 | phase), kKlingonDestroyerRight, 5);
+        ship(100, 100, int16_t(8 | 0x20 | phase), kFederationBattleshipAtAnEdge, 5);
         frame();
         int shown = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool kept = !picture->surface.at(x, y) && !hbmCloak[phase]->surface.at(x, y);
-                ASSERT_EQ(at(tactical, 93 + x, 93 + y), kept ? race(2) : Black) << x << "," << y;
+                ASSERT_EQ(at(tactical, 93 + x, 93 + y), kept ? race(0) : Black) << x << "," << y;
                 shown += kept;
             }
         // Later phases show more of the ship; no shield, no letter.
         EXPECT_GE(shown, previous);
         previous = shown;
-        EXPECT_TRUE(boundsOf(tactical, Rect{80, 75, 130, 95}, race(2)).empty());
+        EXPECT_TRUE(boundsOf(tactical, Rect{80, 75, 130, 95}, race(0)).empty());
         EXPECT_TRUE(boundsOf(tactical, Rect{85, 85, 115, 115}, White).empty());
     }
 }
