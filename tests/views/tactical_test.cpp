@@ -52,13 +52,20 @@ TEST_F(Tactical, AnEmptyFrameShowsOnlyTheDottedBorderInTheAlertColour) {
     struct Case { int16_t alert; Color color; } cases[] = {{0, Red}, {1, Yellow}, {2, Green}, {3, LightGrey}, {-1, LightGrey}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alert);
+        // A frame before with lines along the edges, which the new one clears.
+        for (TacLine l : {TacLine{0, 0, 375, 0, 0}, TacLine{0, 374, 375, 374, 0}, TacLine{0, 0, 0, 375, 0},
+                          TacLine{374, 0, 374, 375, 0}})
+            TacLineTable[TacLineCount++] = l;
+        frame();
+        TacLineCount = 0;
         me.alert = c.alert;
         frame();
         // Dotted: every other pixel along each edge, all four corners on.
-        for (Point p : {Point{0, 0}, Point{374, 0}, Point{374, 374}, Point{0, 374}, Point{100, 0}, Point{374, 100}})
-            EXPECT_EQ(at(tactical, p.x, p.y), c.color) << p.x << "," << p.y;
-        EXPECT_EQ(at(tactical, 1, 0), Black);
-        EXPECT_EQ(at(tactical, 374, 1), Black);
+        for (int i = 0; i < 375; ++i) {
+            const Color want = i % 2 ? Black : c.color;
+            for (Point p : {Point{i, 0}, Point{i, 374}, Point{0, i}, Point{374, i}})
+                ASSERT_EQ(at(tactical, p.x, p.y), want) << p.x << "," << p.y;
+        }
         EXPECT_TRUE(allOf(tactical, Rect{1, 1, 374, 374}, Black));
     }
 }
