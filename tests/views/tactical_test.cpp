@@ -375,9 +375,10 @@ TEST_F(Pacing, InitLogsTheRateAndInterval) {
 TEST_F(Pacing, OnlyTheLowSixteenBitsOfTheElapsedTimeCount) {
     ResetTactical();
     UpdateTactical(65536 + 50);
+    UpdateTactical(60);
     pump();
     EXPECT_EQ(paints(tactical), 0);
-    UpdateTactical(61);
+    UpdateTactical(1);
     pump();
     EXPECT_EQ(paints(tactical), 1);
     // The sum is a signed 16-bit value: past 32767 it is negative and below the interval.
