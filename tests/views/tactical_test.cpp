@@ -220,6 +220,11 @@ TEST_F(Tactical, APhaserLineIsSolidInItsRaceColourWithoutItsEndPoint) {
     EXPECT_EQ(at(tactical, 100, 200), Black);
     EXPECT_TRUE(allOf(tactical, Rect{10, 250, 11, 300}, race(3)));
     EXPECT_EQ(at(tactical, 10, 300), Black);
+    // An entry past the count is left from an earlier update: not drawn.
+    TacLineCount = 1;
+    frame();
+    EXPECT_TRUE(allOf(tactical, Rect{10, 200, 100, 201}, race(1)));
+    EXPECT_TRUE(allOf(tactical, Rect{10, 250, 11, 300}, Black));
 }
 
 TEST_F(Tactical, APlanetShowsItsCircleResourcesAndName) {
