@@ -200,5 +200,23 @@ TEST_F(Galactic, RepaintsEveryFiveHundredMilliseconds) {
     EXPECT_EQ(paints(galactic), 2);
 }
 
+// To the millisecond, past the timer's granularity: from a paint and from
+// ResetGalactic.
+TEST_F(Galactic, TheIntervalCountsFromZero) {
+    auto paintsAfter = [&](uint32_t ms) {
+        UpdateGalactic(ms);
+        pump();
+        return paints(galactic);
+    };
+    EXPECT_EQ(paintsAfter(499), 0);
+    EXPECT_EQ(paintsAfter(1), 1);
+    EXPECT_EQ(paintsAfter(499), 1);
+    EXPECT_EQ(paintsAfter(1), 2);
+    UpdateGalactic(300);
+    ResetGalactic();
+    EXPECT_EQ(paintsAfter(499), 2);
+    EXPECT_EQ(paintsAfter(1), 3);
+}
+
 }  // namespace
 }  // namespace viewtest
