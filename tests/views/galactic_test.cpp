@@ -5,6 +5,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/color.h"
 #include "gfx/font.h"
+#include "link/modem.h"
+#include "protocol/handle.h"
 #include "protocol/data.h"
 #include "settings/options.h"
 #include "views/galactic.h"
@@ -125,6 +127,23 @@ TEST_F(Galactic, AFullPlanetPacketErasesTheLayerAndRedrawsEveryKnownPlanet) {
     EXPECT_TRUE(showsPlanet(200, 60, 0, race(0), true));
     EXPECT_TRUE(showsPlanet(100, 200, 0, race(1), true));
     EXPECT_EQ(GalaPlanetTable[6].dirty, 1);  // still at an unknown position
+}
+
+// The full planet packet adds its flag bits to those the table holds, so a
+// new game's first one shows only the marks it carries.
+TEST_F(Galactic, TheFirstFullPlanetPacketShowsOnlyTheMarksItCarries) {
+    packet[0] = 3 * PLANET_COUNT;
+    for (int i = 0; i < PLANET_COUNT; ++i) {
+        const int x = 15 + (i % 8) * 30, y = 15 + (i / 8) * 50, flags = i % 2 ? 0 : 4, owner = 2;
+        uint8_t* r = packet + 1 + 3 * i;
+        r[0] = uint8_t(x >> 1);
+        r[1] = uint8_t((x & 1) << 7 | y >> 2);
+        r[2] = uint8_t((y & 3) << 6 | flags << 3 | owner);
+    }
+    HandleGplanet();
+    paint();
+    for (int i = 0; i < PLANET_COUNT; ++i)
+        EXPECT_TRUE(showsPlanet(15 + (i % 8) * 30, 15 + (i / 8) * 50, i % 2 ? 0 : 4, race(2), true)) << i;
 }
 
 TEST_F(Galactic, ResourceIconsVanishWithTheFlagButTheArmyMarkStays) {
