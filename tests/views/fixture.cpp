@@ -221,6 +221,12 @@ void ViewsTest::typeChar(char c) {
     return ::testing::AssertionSuccess();
 }
 
+Size ViewsTest::textSize(Font* font, const char* text) {
+    Scratch probe(1, 1);
+    selectFont(probe.dc, font);
+    return textExtent(probe.dc, text, int(std::strlen(text)));
+}
+
 Rect ViewsTest::boundsOf(Wnd* w, const Rect& r, Color c) {
     Rect box;
     for (int y = r.top; y < r.bottom; ++y)

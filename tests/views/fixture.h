@@ -48,6 +48,8 @@ protected:
     // (x, y), and for bold again one pixel to the right.
     ::testing::AssertionResult showsLetter(plat::Wnd* w, int x, int y, plat::Font* font, char letter, plat::Color fg,
                                            bool bold);
+    // The size of the text's cell in the font.
+    plat::Size textSize(plat::Font* font, const char* text);
     // The box around every pixel of colour c inside r (empty when none).
     plat::Rect boundsOf(plat::Wnd* w, const plat::Rect& r, plat::Color c);
     // Whether every pixel of r shows colour c.

@@ -5,6 +5,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/color.h"
 #include "gfx/font.h"
+#include "link/modem.h"
+#include "protocol/handle.h"
 #include "protocol/data.h"
 #include "settings/options.h"
 #include "views/galactic.h"
@@ -101,21 +103,47 @@ TEST_F(Galactic, APlanetWithoutAKnownPositionKeepsItsMark) {
     paint();
     EXPECT_EQ(GalaPlanetTable[2].dirty, 1);
     EXPECT_TRUE(allOf(galactic, Rect{0, 0, 251, 251}, Black));
+    // Just short of unknown, off the map but for the left of its circle.
+    planet(2, 254, 40, 1, 0);
+    paint();
+    EXPECT_EQ(GalaPlanetTable[2].dirty, 0);
+    EXPECT_FALSE(boundsOf(galactic, Rect{240, 30, 251, 51}, race(1)).empty());
 }
 
 TEST_F(Galactic, AFullPlanetPacketErasesTheLayerAndRedrawsEveryKnownPlanet) {
-    planet(0, 60, 60, 0, 0);
+    // In the corner, so that its circle touches the map's first row. (The
+    // first column lies under the tactical view's right edge.)
+    planet(0, 4, 4, 0, 0);
     paint();
+    ASSERT_FALSE(boundsOf(galactic, Rect{0, 0, 11, 1}, race(0)).empty());
     GalaPlanetTable[0].x = 200;
+    GalaPlanetTable[0].y = 60;
     GalaPlanetTable[5] = GalaPlanet{100, 200, 0, 1, 0};
     EraseAllPlanets();
     RefreshGalacticPlanets();
     for (const GalaPlanet& p : GalaPlanetTable) EXPECT_EQ(p.dirty, 1);
     paint();
-    EXPECT_TRUE(allOf(galactic, Rect{50, 50, 70, 70}, Black));
+    EXPECT_TRUE(allOf(galactic, Rect{0, 0, 20, 20}, Black));
     EXPECT_TRUE(showsPlanet(200, 60, 0, race(0), true));
     EXPECT_TRUE(showsPlanet(100, 200, 0, race(1), true));
     EXPECT_EQ(GalaPlanetTable[6].dirty, 1);  // still at an unknown position
+}
+
+// The full planet packet adds its flag bits to those the table holds, so a
+// new game's first one shows only the marks it carries.
+TEST_F(Galactic, TheFirstFullPlanetPacketShowsOnlyTheMarksItCarries) {
+    packet[0] = 3 * PLANET_COUNT;
+    for (int i = 0; i < PLANET_COUNT; ++i) {
+        const int x = 15 + (i % 8) * 30, y = 15 + (i / 8) * 50, flags = i % 2 ? 0 : 4, owner = 2;
+        uint8_t* r = packet + 1 + 3 * i;
+        r[0] = uint8_t(x >> 1);
+        r[1] = uint8_t((x & 1) << 7 | y >> 2);
+        r[2] = uint8_t((y & 3) << 6 | flags << 3 | owner);
+    }
+    HandleGplanet();
+    paint();
+    for (int i = 0; i < PLANET_COUNT; ++i)
+        EXPECT_TRUE(showsPlanet(15 + (i % 8) * 30, 15 + (i / 8) * 50, i % 2 ? 0 : 4, race(2), true)) << i;
 }
 
 TEST_F(Galactic, ResourceIconsVanishWithTheFlagButTheArmyMarkStays) {
@@ -189,6 +217,24 @@ TEST_F(Galactic, RepaintsEveryFiveHundredMilliseconds) {
     ResetGalactic();
     advance(490);
     EXPECT_EQ(paints(galactic), 2);
+}
+
+// To the millisecond, past the timer's granularity: from a paint and from
+// ResetGalactic.
+TEST_F(Galactic, TheIntervalCountsFromZero) {
+    auto paintsAfter = [&](uint32_t ms) {
+        UpdateGalactic(ms);
+        pump();
+        return paints(galactic);
+    };
+    EXPECT_EQ(paintsAfter(499), 0);
+    EXPECT_EQ(paintsAfter(1), 1);
+    EXPECT_EQ(paintsAfter(499), 1);
+    EXPECT_EQ(paintsAfter(1), 2);
+    UpdateGalactic(300);
+    ResetGalactic();
+    EXPECT_EQ(paintsAfter(499), 2);
+    EXPECT_EQ(paintsAfter(1), 3);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ struct Tactical : ViewsTest {
 };
 
 constexpr int16_t kKlingonDestroyerRight = ShipImage(2, 1, 4);
+// A picture with ink in its last row and column.
+constexpr int16_t kFederationBattleshipAtAnEdge = ShipImage(0, 3, 14);
 
 TEST_F(Tactical, IsBlackUntilTheFirstFrame) {
     invalidate(tactical, nullptr, false);
@@ -50,13 +52,20 @@ TEST_F(Tactical, AnEmptyFrameShowsOnlyTheDottedBorderInTheAlertColour) {
     struct Case { int16_t alert; Color color; } cases[] = {{0, Red}, {1, Yellow}, {2, Green}, {3, LightGrey}, {-1, LightGrey}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alert);
+        // A frame before with lines along the edges, which the new one clears.
+        for (TacLine l : {TacLine{0, 0, 375, 0, 0}, TacLine{0, 374, 375, 374, 0}, TacLine{0, 0, 0, 375, 0},
+                          TacLine{374, 0, 374, 375, 0}})
+            TacLineTable[TacLineCount++] = l;
+        frame();
+        TacLineCount = 0;
         me.alert = c.alert;
         frame();
         // Dotted: every other pixel along each edge, all four corners on.
-        for (Point p : {Point{0, 0}, Point{374, 0}, Point{374, 374}, Point{0, 374}, Point{100, 0}, Point{374, 100}})
-            EXPECT_EQ(at(tactical, p.x, p.y), c.color) << p.x << "," << p.y;
-        EXPECT_EQ(at(tactical, 1, 0), Black);
-        EXPECT_EQ(at(tactical, 374, 1), Black);
+        for (int i = 0; i < 375; ++i) {
+            const Color want = i % 2 ? Black : c.color;
+            for (Point p : {Point{i, 0}, Point{i, 374}, Point{0, i}, Point{374, i}})
+                ASSERT_EQ(at(tactical, p.x, p.y), want) << p.x << "," << p.y;
+        }
         EXPECT_TRUE(allOf(tactical, Rect{1, 1, 374, 374}, Black));
     }
 }
@@ -67,10 +76,23 @@ TEST_F(Tactical, AShipIsItsPictureInTheRaceColourWithItsLetterAboveRight) {
     const Color klingon = race(2);
     EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[kKlingonDestroyerRight], 16, 16, klingon, Black));
     EXPECT_TRUE(showsText(tactical, 109, 103, hfntSmall7, "b", klingon, Black));
+    // The letter alone.
+    EXPECT_LE(boundsOf(tactical, Rect{109, 100, 140, 115}, klingon).right, 109 + textSize(hfntSmall7, "b").cx);
     // A second paint without a new frame shows the same.
     invalidate(tactical, nullptr, false);
     pump();
     EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[kKlingonDestroyerRight], 16, 16, klingon, Black));
+}
+
+TEST_F(Tactical, AShipIsItsWholePictureInTheColourOfItsPicturesRace) {
+    struct Case { int16_t image, race; } cases[] = {{0, 0}, {kFederationBattleshipAtAnEdge, 0}, {95, 0}, {96, 1}, {479, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        TacShipCount = 0;
+        ship(100, 120, 0, c.image, 1);
+        frame();
+        EXPECT_TRUE(showsPicture(tactical, 93, 113, hbmShip[c.image], 16, 16, race(c.race), Black));
+    }
 }
 
 TEST_F(Tactical, AShieldIsAWhiteRingUnderTheShip) {
@@ -97,24 +119,24 @@ TEST_F(Tactical, AShieldIsAWhiteRingUnderTheShip) {
 }
 
 TEST_F(Tactical, ACloakingShipShowsOnlyWhatItsPhaseMaskKeeps) {
-    const Bitmap* picture = hbmShip[kKlingonDestroyerRight];
+    const Bitmap* picture = hbmShip[kFederationBattleshipAtAnEdge];
     int previous = -1;
     for (int16_t phase = 1; phase <= 6; ++phase) {
         SCOPED_TRACE(phase);
         TacShipCount = 0;
-        ship(100, 100, int16_t(8 | 0x20 | phase), kKlingonDestroyerRight, 5);
+        ship(100, 100, int16_t(8 | 0x20 | phase), kFederationBattleshipAtAnEdge, 5);
         frame();
         int shown = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool kept = !picture->surface.at(x, y) && !hbmCloak[phase]->surface.at(x, y);
-                ASSERT_EQ(at(tactical, 93 + x, 93 + y), kept ? race(2) : Black) << x << "," << y;
+                ASSERT_EQ(at(tactical, 93 + x, 93 + y), kept ? race(0) : Black) << x << "," << y;
                 shown += kept;
             }
         // Later phases show more of the ship; no shield, no letter.
         EXPECT_GE(shown, previous);
         previous = shown;
-        EXPECT_TRUE(boundsOf(tactical, Rect{80, 75, 130, 95}, race(2)).empty());
+        EXPECT_TRUE(boundsOf(tactical, Rect{80, 75, 130, 95}, race(0)).empty());
         EXPECT_TRUE(boundsOf(tactical, Rect{85, 85, 115, 115}, White).empty());
     }
 }
@@ -172,12 +194,14 @@ TEST_F(Tactical, ExplosionsPickTheirFramesAndDrawNothingOutsideThem) {
     explosion(300, 100, 1, 4);
     explosion(100, 200, 0, 3);
     explosion(200, 200, 2, 0);
+    explosion(300, 200, 2, 3);
     frame();
     EXPECT_TRUE(showsPicture(tactical, 84, 84, hbmBaseExp[0], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 184, 84, hbmBaseExp[6], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 284, 84, hbmShipExp[4], 32, 32, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 99, 199, hbmTorpExp[3], 3, 3, Magenta, Black));
     EXPECT_TRUE(showsPicture(tactical, 198, 198, hbmPlasmaExp[0], 5, 5, Magenta, Black));
+    EXPECT_TRUE(showsPicture(tactical, 298, 198, hbmPlasmaExp[3], 5, 5, Magenta, Black));
 
     // Frames and kinds without a picture.
     TacExplodCount = 0;
@@ -196,6 +220,11 @@ TEST_F(Tactical, APhaserLineIsSolidInItsRaceColourWithoutItsEndPoint) {
     EXPECT_EQ(at(tactical, 100, 200), Black);
     EXPECT_TRUE(allOf(tactical, Rect{10, 250, 11, 300}, race(3)));
     EXPECT_EQ(at(tactical, 10, 300), Black);
+    // An entry past the count is left from an earlier update: not drawn.
+    TacLineCount = 1;
+    frame();
+    EXPECT_TRUE(allOf(tactical, Rect{10, 200, 100, 201}, race(1)));
+    EXPECT_TRUE(allOf(tactical, Rect{10, 250, 11, 300}, Black));
 }
 
 TEST_F(Tactical, APlanetShowsItsCircleResourcesAndName) {
@@ -215,17 +244,26 @@ TEST_F(Tactical, APlanetShowsItsCircleResourcesAndName) {
         }
     EXPECT_TRUE(showsText(tactical, 89, 320, hfntSmall7, "Sir-F", federation, Black));
 
-    options.tacticalFlags[2] = 0;
+    // Each flag governs its own part: 2 the name, 3 the resources.
+    struct Case { uint8_t names, resources; } cases[] = {{0, 0}, {1, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.names) << int(c.resources));
+        options.tacticalFlags[2] = c.names;
+        options.tacticalFlags[3] = c.resources;
+        frame();
+        EXPECT_EQ(boundsOf(tactical, Rect{80, 315, 130, 340}, federation).empty(), !c.names);
+        EXPECT_EQ(boundsOf(tactical, Rect{80, 280, 120, 320}, Magenta).empty(), !c.resources);
+    }
     options.tacticalFlags[3] = 0;
     frame();
     EXPECT_TRUE(showsPicture(tactical, 88, 288, hbmTacticalPlanet, 25, 25, federation, Black));
-    EXPECT_TRUE(boundsOf(tactical, Rect{80, 315, 130, 340}, federation).empty());
 }
 
 TEST_F(Tactical, ValuesWithoutATableEntryDrawTheirFallback) {
     RaceColorTable[5] = BLUE;
     options.tacticalFlags[5] = 0;
     TacPlanetTable[TacPlanetCount++] = TacPlanet{200, 150, 9, 99, 77};
+    TacPlanetTable[TacPlanetCount++] = TacPlanet{300, 150, 0, 8, 0};
     ship(100, 100, 0, 480, 24);
     ship(300, 300, 0, -1, -5);
     TacLineTable[TacLineCount++] = TacLine{10, 10, 50, 10, 6};
@@ -235,6 +273,7 @@ TEST_F(Tactical, ValuesWithoutATableEntryDrawTheirFallback) {
     EXPECT_TRUE(showsPicture(tactical, 188, 138, hbmTacticalPlanet, 25, 25, Blue, Black));
     EXPECT_TRUE(showsText(tactical, 189, 170, hfntSmall7, "?-?", Blue, Black));
     EXPECT_TRUE(boundsOf(tactical, Rect{180, 130, 220, 170}, Magenta).empty());
+    EXPECT_TRUE(boundsOf(tactical, Rect{280, 130, 320, 170}, Magenta).empty());
     // No ship picture, a "?" letter.
     EXPECT_TRUE(allOf(tactical, Rect{93, 93, 109, 109}, Black));
     EXPECT_TRUE(showsText(tactical, 109, 83, hfntSmall7, "?", Blue, Black));
@@ -314,14 +353,20 @@ TEST_F(Pacing, RatesOutsideTheTableAreLoggedAndIgnored) {
     advance(111);
     EXPECT_EQ(paints(tactical), 1);
 
-    struct Case { int16_t rate; uint32_t interval; } cases[] = {{0, 1000}, {1, 1000}, {2, 500}, {3, 333}, {7, 142}};
+    // To the millisecond, past the timer's granularity.
+    struct Case { int16_t rate; uint32_t interval; } cases[] = {{0, 1000}, {1, 1000}, {2, 500}, {3, 333}, {4, 250},
+                                                              {5, 200},  {6, 166},  {7, 142}, {8, 125}, {9, 111}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         SetTacticalUpdateRate(c.rate);
+        invalidate(tactical, nullptr, false);
+        pump();
         const int before = paints(tactical);
-        advance(c.interval - 10);
+        UpdateTactical(c.interval - 1);
+        pump();
         EXPECT_EQ(paints(tactical), before);
-        advance(10);
+        UpdateTactical(1);
+        pump();
         EXPECT_EQ(paints(tactical), before + 1);
     }
 }
@@ -335,9 +380,10 @@ TEST_F(Pacing, InitLogsTheRateAndInterval) {
 TEST_F(Pacing, OnlyTheLowSixteenBitsOfTheElapsedTimeCount) {
     ResetTactical();
     UpdateTactical(65536 + 50);
+    UpdateTactical(60);
     pump();
     EXPECT_EQ(paints(tactical), 0);
-    UpdateTactical(61);
+    UpdateTactical(1);
     pump();
     EXPECT_EQ(paints(tactical), 1);
     // The sum is a signed 16-bit value: past 32767 it is negative and below the interval.
