@@ -252,7 +252,11 @@ class Slot:
             src, dst = ROOT / f, self.tree / f
             if not dst.is_file() or dst.read_bytes() != src.read_bytes():
                 dst.parent.mkdir(parents=True, exist_ok=True)
-                shutil.copy2(src, dst)
+                # A copy dated now: kept with the source's date, it could
+                # look older than an object built from the file's last change
+                # here, and the build would keep that object.
+                shutil.copyfile(src, dst)
+                shutil.copymode(src, dst)
         for dst in self.tree.rglob("*"):
             rel = dst.relative_to(self.tree)
             if dst.is_file() and rel.parts[0] != self.build.name and str(rel) not in wanted:
@@ -319,12 +323,12 @@ class Slot:
         out = self.build / "mutant-ctest.log"
         out.unlink(missing_ok=True)
         only = ["-I", "0,0,0," + ",".join(map(str, numbers))] if numbers else []
-        status = run(["ctest", "-j", str(self.s["test_jobs"]), "--stop-on-failure",
+        status = run(["ctest", "-j", str(self.s["test_jobs"]), "--stop-on-failure", "--output-on-failure",
                       "--timeout", str(self.s["test_limit"]), "--output-log", str(out)] + only,
                      self.build, limit, self.log)
         text = out.read_text(errors="replace") if out.is_file() else ""
         hung = re.findall(r"^\s*\d+ - (\S+) \(Timeout\)", text, re.M)
-        failed = re.findall(r"^\s*\d+ - (\S+) \((?!Timeout|Skipped)[^)]*\)", text, re.M)
+        failed = re.findall(r"^\s*\d+ - (\S+) \((?!Timeout|Skipped|Disabled)[^)]*\)", text, re.M)
         if status is None or hung:
             return "hung", hung or ["(the whole run's limit)"]
         if status == 0:
@@ -332,7 +336,7 @@ class Slot:
         # The timed tests can miss a step on a loaded machine: a failure
         # counts when it comes again. By number: a value-parameterised
         # test's name holds bytes that ctest cannot take back.
-        numbers = re.findall(r"^\s*(\d+) - .* \((?!Timeout|Skipped)[^)]*\)$", text, re.M)
+        numbers = re.findall(r"^\s*(\d+) - .* \((?!Timeout|Skipped|Disabled)[^)]*\)$", text, re.M)
         if not numbers:
             return "killed", failed
         again = run(["ctest", "--no-tests=error", "--timeout", str(self.s["test_limit"]),
