@@ -31,7 +31,6 @@ int earlier(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 HeadlessHost::HeadlessHost() : startUs_(realUs()) {}
 
 void HeadlessHost::present(const Surface& screen, const Rect* changed, int count) {
-    ++presents;
     copyChanged(lastFrame, screen, changed, count);
 }
 

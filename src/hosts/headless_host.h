@@ -41,7 +41,6 @@ public:
     bool flashed = false;
     bool hasIcon = false;
     const CursorImage* cursor = nullptr;
-    int presents = 0;
     Surface lastFrame;  // the screen as last presented
 
 private:
