@@ -355,6 +355,39 @@ TEST(Recording, TheDumpFollowsTheClientFromTerminalToPacketsAndListsWhatIsOdd) {
     EXPECT_NE(dump.out.find("malformed: ship of 6 bytes @" + std::to_string(ship)), std::string::npos) << dump.out;
 }
 
+// Each client packet is known by its first byte, the code the relay reads.
+TEST(Recording, TheDumpNamesEveryClientPacketByItsCode) {
+    const struct {
+        std::string bytes;
+        const char* kind;
+    } sent[] = {
+        {std::string("\x00\x24", 2), "entry"},
+        {"\x01\x66\x80\x40\x20", "keyXY"},
+        {"\x02\x41hi\x04", "message"},
+        {std::string(16, '\x03') + "\x04\x04", "abort"},
+        {"\x05\x61", "key"},
+        {"\x06\x01", "udp"},
+        {"\x07\x04", "updateRate"},
+        {"\x08\x01", "playerList"},
+        {"\x09", "resetStats"},
+        {"\x0E\x0F", "messageFilter"},
+        {std::string("\x0F\x00", 2), "warnings"},
+    };
+    TempDir dir;
+    Recording r;
+    r.add(0, LineReceived, "\xF2\x03\x21\x30\xB0");  // an entry packet: the line carries packets from now on
+    std::vector<std::string> want = {"R text", "R entry"};
+    uint32_t ms = 0;
+    for (const auto& s : sent) {
+        r.add(ms += 10, LineSent, s.bytes);
+        want.push_back(std::string("S ") + s.kind);
+    }
+    WriteFile(dir / "sent.qbx", r.bytes);
+    Outcome dump = RunProgram(dir, {Bin + "/qbxdump", "--json", dir / "sent.qbx"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(DumpEvents(dump.out), want) << dump.out;
+}
+
 TEST(Replay, WritesAreComparedWithTheRecordingAndNeverReachTheLine) {
     struct Case {
         const char* typed;

@@ -59,13 +59,17 @@ TEST_F(StartupTest, WindowsLieAtTheirPlaces) {
         const char* className;
         plat::Rect rect;
     };
-    // The console and the message window fit themselves to their fonts.
+    // The console and the message window fit themselves to their fonts when
+    // they are created; here they have stand-in window procedures, so they
+    // keep the places the shell gives them.
     const Place places[] = {
         {&hWndMain, "QuillbexClass", {0, 0, 640, 480}},
         {&hWndTactical, "QuillbexTacticalClass", {1, 1, 376, 376}},
         {&hWndEntry, "QuillbexEntryClass", {1, 1, 376, 376}},
         {&hWndGalactic, "QuillbexGalacticClass", {375, 1, 626, 252}},
         {&hWndInfo, "QuillbexInfoClass", {375, 252, 626, 375}},
+        {&hWndConsole, "QuillbexConsoleClass", {3, 1, 573, 385}},
+        {&hWndMess, "QuillbexMessClass", {1, 1, 521, 463}},
         {&hWndDebug, "QuillbexDebugClass", {519, 230, 839, 560}},
         {&hWndWarning, "QuillbexWarningClass", {0, 9, 375, 18}},
         {&hWndInput, "QuillbexInputClass", {0, 0, 640, 9}},
@@ -82,8 +86,6 @@ TEST_F(StartupTest, WindowsLieAtTheirPlaces) {
         EXPECT_EQ(r.right, p.rect.right);
         EXPECT_EQ(r.bottom, p.rect.bottom);
     }
-    EXPECT_STREQ(plat::classNameOf(hWndConsole), "QuillbexConsoleClass");
-    EXPECT_STREQ(plat::classNameOf(hWndMess), "QuillbexMessClass");
     EXPECT_EQ(plat::parentOf(hWndTactical), hWndMain);
     EXPECT_EQ(plat::parentOf(hWndMisc2), hWndMain);
     char text[64];

@@ -176,8 +176,10 @@ TEST_F(Mess, PlayerListRowsAndRemoval) {
     InsertPlayer(0, Pstr("F0 CA Captain  alpha").data());
     InsertPlayer(3, Pstr("R3 DD Ensign   beta").data());
     InsertPlayer(20, Pstr("K20 row twenty").data());
-    InsertPlayer(21, Pstr("ignored").data());
-    InsertPlayer(-1, Pstr("ignored").data());
+    // Rows out of the table change nothing, even with a whole line to store.
+    const std::string whole(80, 'x');
+    InsertPlayer(21, Pstr(whole).data());
+    InsertPlayer(-1, Pstr(whole).data());
     Pump();
     EXPECT_TRUE(RowShows(PlayerRowY(0), "F0 CA Captain  alpha"));
     EXPECT_TRUE(RowShows(PlayerRowY(3), "R3 DD Ensign   beta"));

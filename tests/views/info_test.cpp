@@ -357,5 +357,17 @@ TEST_F(Info, GetShipInfoTakesTheClassMaximaOnce) {
     EXPECT_EQ(me.maxStatus[STATUS_WARP], 20);
 }
 
+TEST_F(Info, GetShipInfoLoadsEachClassMaxima) {
+    const uint16_t maxima[SHIP_CLASS_COUNT][STATUS_COUNT] = {
+        {75, 75, 5000, 12, 100, 100},  {85, 85, 7000, 10, 100, 100},    {100, 100, 10000, 9, 100, 100},
+        {130, 130, 14000, 8, 100, 100}, {80, 200, 6000, 8, 100, 100},    {500, 600, 60000, 2, 130, 100},
+        {100, 100, 10000, 20, 100, 100},
+    };
+    for (int16_t c = 0; c < SHIP_CLASS_COUNT; ++c) {
+        GetShipInfo(c);
+        for (int i = 0; i < STATUS_COUNT; ++i) EXPECT_EQ(me.maxStatus[i], maxima[c][i]) << "class " << c << " gauge " << i;
+    }
+}
+
 }  // namespace
 }  // namespace viewtest
