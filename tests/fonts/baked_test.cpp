@@ -165,6 +165,14 @@ TEST_F(Baked, AFileThatIsNotWholeGivesNoFaces) {
         BakedFaces faces;
         EXPECT_FALSE(faces.load(data));
     }
+    // Cut short in a buffer that still holds the rest: reading stops at the
+    // cut, so the font it falls in lacks the glyphs past it.
+    std::vector<uint8_t> cut = whole;
+    cut.resize(whole.size() / 2);
+    BakedFaces halfRead;
+    EXPECT_FALSE(halfRead.load(cut));
+    ASSERT_FALSE(halfRead.fonts().empty());
+    EXPECT_LT(halfRead.fonts().back().glyphs.size(), size_t(BakedCodes + 1));
     ::testing::internal::CaptureStderr();
     std::unique_ptr<BakedFaces> none = loadBakedFaces(QBX_BIN_DIR "/no-such-fonts.dat");
     const std::string said = ::testing::internal::GetCapturedStderr();

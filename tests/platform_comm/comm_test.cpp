@@ -212,6 +212,21 @@ TEST_F(CommPty, BytesBothWaysWithTheReceiveEvent) {
     EXPECT_EQ(commError(id, nullptr), 0);
 }
 
+TEST_F(CommPty, AFullBufferTakesNoMoreAndLeavesTheRestWaiting) {
+    ASSERT_TRUE(pty.write("0123456789"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    CommStat stat;
+    do commError(id, &stat);
+    while (stat.inQueue < 10 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(stat.inQueue, 10);
+    char buf[5] = {0, 0, 0, 0, '#'};
+    EXPECT_EQ(readComm(id, buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(buf[4], '#') << "nothing past the size asked for";
+    EXPECT_EQ(commError(id, nullptr), 0) << "a full buffer is no hang-up";
+    EXPECT_EQ(receive(id, 6), "456789");
+}
+
 TEST_F(CommPty, ClosingThePortHangsUpTheFarSide) {
     int fds[MaxPorts];
     ASSERT_EQ(commWaitFds(fds, MaxPorts), 1);

@@ -227,6 +227,15 @@ TEST_F(MenuTest, LeftAndRightKeysMoveBetweenMenus) {
     EXPECT_EQ(pixel(2, 8), White);
     key(KeyRight);
     EXPECT_EQ(pixel(2, 8), Highlight) << "File again, round from the last title";
+    key(KeyRight);
+    key(KeyDown);
+    key(KeyDown);
+    key(KeyRight);
+    EXPECT_EQ(pixel(nested, itemMid(1)), Highlight) << "into the nested popup, its first item hovered";
+    key(KeyRight);
+    EXPECT_EQ(pixel(2, 8), Highlight) << "Right from a hovered nested item goes on to the next title";
+    EXPECT_EQ(pixel(special, 8), White);
+    EXPECT_EQ(pixel(nested, itemMid(1)), Grey) << "the nested popup is closed";
     EXPECT_TRUE(commands().empty());
 }
 
