@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The mutation sampler behind scripts/mutants.sh (see there for its use)."""
 
+import functools
 import os
 import random
 import signal
@@ -422,10 +423,16 @@ def moved(path, change):
     return hits[0] if len(hits) == 1 else None
 
 
+@functools.lru_cache(maxsize=None)
+def lines_of(path):
+    """A source file's lines, read once however many changes look in it."""
+    return (ROOT / path).read_text().split("\n") if (ROOT / path).is_file() else None
+
+
 def find_again(path, line, change):
-    if not (ROOT / path).is_file():
+    lines = lines_of(path)
+    if lines is None:
         return None
-    lines = (ROOT / path).read_text().split("\n")
     # The printed form is "before -> after"; code may hold " -> " too.
     for k in [k.start() for k in re.finditer(" -> ", change)]:
         before, after = change[:k], change[k + 4:]

@@ -35,9 +35,9 @@ constexpr int MaxFolderChars = 36;
 constexpr int ListX = 8, ListY = 44, ListW = 150, ListH = 104;
 
 const ControlDef Controls[] = {
-    {Ctl::Static, NoId, "File Name:", 8, 6, 150, 8, 0},
-    {Ctl::Edit, NameEdit, "", 8, 16, 150, 12, CtlHScroll},
-    {Ctl::StaticNoWrap, FolderText, "", 8, 32, 150, 8, 0},
+    {Ctl::Static, NoId, "File Name:", ListX, 6, ListW, 8, 0},
+    {Ctl::Edit, NameEdit, "", ListX, 16, ListW, 12, CtlHScroll},
+    {Ctl::StaticNoWrap, FolderText, "", ListX, 32, ListW, 8, 0},
     {Ctl::Static, NoId, "List Files of Type:", 8, 152, 76, 8, 0},
     {Ctl::StaticNoWrap, TypeText, "", 86, 152, 126, 8, 0},
     {Ctl::DefPushButton, IdOk, "OK", 166, 16, 46, 14, 0},
