@@ -71,6 +71,14 @@ protected:
         closeComm(id);
         setPortDevice("COM2", "/dev/ttyS1");
     }
+    // The bytes waiting once n have arrived, or what came within 3 s.
+    uint16_t Waiting(uint16_t n) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        CommStat stat;
+        do commError(id, &stat);
+        while (stat.inQueue < n && std::chrono::steady_clock::now() < deadline);
+        return stat.inQueue;
+    }
     qbxtest::PtyPair pty;
     int16_t id = -1;
 };
@@ -201,11 +209,7 @@ TEST_F(CommPty, BytesBothWaysWithTheReceiveEvent) {
     EXPECT_EQ(std::string(back.begin(), back.end()), big);
 
     ASSERT_TRUE(pty.write("xyz"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    CommStat stat;
-    do commError(id, &stat);
-    while (stat.inQueue < 3 && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(stat.inQueue, 3);
+    EXPECT_EQ(Waiting(3), 3);
     EXPECT_EQ(flushComm(id, FlushReceive), 0);
     char buf[8];
     EXPECT_EQ(readComm(id, buf, sizeof buf), 0);
@@ -214,11 +218,7 @@ TEST_F(CommPty, BytesBothWaysWithTheReceiveEvent) {
 
 TEST_F(CommPty, AFullBufferTakesNoMoreAndLeavesTheRestWaiting) {
     ASSERT_TRUE(pty.write("0123456789"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    CommStat stat;
-    do commError(id, &stat);
-    while (stat.inQueue < 10 && std::chrono::steady_clock::now() < deadline);
-    ASSERT_EQ(stat.inQueue, 10);
+    ASSERT_EQ(Waiting(10), 10);
     char buf[5] = {0, 0, 0, 0, '#'};
     EXPECT_EQ(readComm(id, buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), "0123");
